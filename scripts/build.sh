@@ -14,10 +14,13 @@ esac
 build_dir=${VELMORA_BUILD_DIR:-$build_dir}
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-if [ ! -f "$build_dir/build.ninja" ] || [ "$root/CMakeLists.txt" -nt "$build_dir/build.ninja" ]; then
+if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$type \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-    -DVELMORA_WERROR=$werror -DVELMORA_SANITIZE="$sanitize" >/dev/null
+    -DVELMORA_WERROR=$werror -DVELMORA_SANITIZE="$sanitize" >&2
+else
+  # New folders join the build: CMake re-globs its folder lists on each build.
+  cmake "$build_dir" >/dev/null
 fi
 cmake --build "$build_dir" -j"$(nproc)" ${1:+--target "$@"} >&2
 echo "$build_dir"

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/MemoryCache.h"
+
+using platform::MemoryCache;
+
+TEST(MemoryCacheTest, LeastRecentlyUsedGoesFirstUnderCountAndCostLimits) {
+    MemoryCache<std::string, int> byCount(2);
+    byCount.setObject("a", 1);
+    byCount.setObject("b", 2);
+    EXPECT_EQ(byCount.object("a"), 1);  // a is now more recent than b
+    byCount.setObject("c", 3);
+    EXPECT_FALSE(byCount.object("b"));
+    EXPECT_EQ(byCount.object("a"), 1);
+    EXPECT_EQ(byCount.object("c"), 3);
+
+    MemoryCache<std::string, int> byCost(0, 100);
+    byCost.setObject("big", 1, 60);
+    byCost.setObject("small", 2, 30);
+    byCost.setObject("big", 3, 50);  // replacing counts the new cost only
+    EXPECT_EQ(byCost.totalCost(), 80u);
+    byCost.setObject("more", 4, 40);  // evicts "small", the least recently used
+    EXPECT_FALSE(byCost.object("small"));
+    EXPECT_EQ(byCost.object("big"), 3);
+
+    byCost.removeAllObjects();
+    EXPECT_EQ(byCost.count(), 0u);
+    EXPECT_EQ(byCost.totalCost(), 0u);
+}
+
+TEST(MemoryCacheTest, SafeFromManyThreads) {
+    MemoryCache<int, std::vector<int>> cache(64);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                cache.setObject((i * 7 + t) % 100, std::vector<int>(8, i), 8);
+                if (auto v = cache.object(i % 100)) {
+                    EXPECT_EQ(v->size(), 8u);
+                }
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_LE(cache.count(), 64u);
+}
