@@ -1,0 +1,22 @@
+#pragma once
+// The mods (category mops) item store. See ItemStoreService for the operations' contracts.
+#include "app/data/ItemStoreService.h"
+
+namespace velmora {
+
+class MainMPRealmService final : public ItemStoreService {
+public:
+    static const MainMPRealmService& shared();
+
+    void saveItems(const std::vector<MainStruct>& items) const override;
+    std::vector<MainStruct> fetchAllItems() const override;
+    void updateImageData(const std::string& id, const platform::Data& imageData,
+                         const std::function<void()>& completion) const override;
+    void setFavorite(const std::string& id, bool isFavorite) const override;
+    EnhancementDetailScreenTypeEnum category() const override { return EnhancementDetailScreenTypeEnum::mops; }
+
+private:
+    MainMPRealmService() = default;
+};
+
+}  // namespace velmora
