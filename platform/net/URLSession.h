@@ -1,0 +1,71 @@
+#pragma once
+// The HTTP loader: libcurl's multi interface driven by one thread of its own, with any number
+// of transfers in flight and connections kept alive and reused between them.
+//
+// Rules every transfer follows:
+// - TLS peers and host names are verified; plain http:// is sent only to loopback hosts
+//   (localhost, 127.0.0.0/8, ::1). Any other plain-HTTP address fails with
+//   URLErrorCode::insecureConnectionRefused before a connection is made.
+// - Redirects are followed to https:// addresses only.
+// - A body whose length the server announces is received into one buffer of that size.
+//
+// Threads: any thread may make, resume and cancel tasks. Completions run on the session's
+// delegate queue, a serial queue of its own (never the main thread), one at a time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Error.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
+
+namespace platform {
+
+class URLSessionDataTask;
+class URLSessionLoader;
+
+// Success: data (possibly empty) and response, no error, whatever the HTTP status.
+// Failure: an error of kURLErrorDomain, no data.
+using DataTaskCompletion =
+    std::function<void(std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error)>;
+
+struct URLSessionConfiguration {
+    long httpMaximumConnectionsPerHost = 6;
+    std::string delegateQueueLabel = "velmora.urlsession";
+};
+
+class URLSession {
+public:
+    // The process-wide loader, made on first use and kept until exit.
+    static URLSession& shared();
+
+    explicit URLSession(URLSessionConfiguration configuration = {});
+    // Stops the loader thread. Transfers still in flight end without their completions;
+    // completions already queued still run.
+    ~URLSession();
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    // A suspended task; resume() starts it. Its completion runs exactly once (cancel() included).
+    std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, DataTaskCompletion completion);
+    // A plain GET of `url`.
+    std::shared_ptr<URLSessionDataTask> dataTask(const std::string& url, DataTaskCompletion completion);
+
+    DispatchQueue& delegateQueue() { return *delegateQueue_; }
+
+    struct Statistics {
+        std::uint64_t transfersCompleted = 0;
+        std::uint64_t connectionsOpened = 0;  // new connections; the rest reused a kept-alive one
+    };
+    Statistics statistics() const;
+
+private:
+    std::unique_ptr<DispatchQueue> delegateQueue_;
+    std::shared_ptr<URLSessionLoader> loader_;
+};
+
+}  // namespace platform
