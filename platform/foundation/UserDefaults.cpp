@@ -32,7 +32,8 @@ json encode(const DefaultsValue& v) {
 
 std::optional<DefaultsValue> decode(const json& j) {
     if (!j.is_object() || j.size() != 1) return std::nullopt;
-    const auto& [type, v] = *j.items().begin();
+    const std::string& type = j.begin().key();
+    const json& v = j.begin().value();
     if (type == "string" && v.is_string()) return DefaultsValue(v.get<std::string>());
     if (type == "bool" && v.is_boolean()) return DefaultsValue(v.get<bool>());
     if (type == "number" && v.is_number()) return DefaultsValue(v.get<double>());
