@@ -17,6 +17,10 @@ std::shared_ptr<platform::ObjectDatabase>& current() {  // GUARDED_BY(databaseMu
     static std::shared_ptr<platform::ObjectDatabase> database;
     return database;
 }
+std::filesystem::path& chosenFile() {  // GUARDED_BY(databaseMutex()); empty: the default file
+    static std::filesystem::path file;
+    return file;
+}
 
 }  // namespace
 
@@ -33,14 +37,16 @@ std::filesystem::path ContentDatabase::defaultFileURL() { return platform::userD
 
 std::shared_ptr<platform::ObjectDatabase> ContentDatabase::shared() {
     std::lock_guard lock(databaseMutex());
-    if (!current()) current() = platform::ObjectDatabase::open(configuration(defaultFileURL()));
+    if (!current())
+        current() = platform::ObjectDatabase::open(configuration(chosenFile().empty() ? defaultFileURL() : chosenFile()));
     return current();
 }
 
 void ContentDatabase::useFile(const std::filesystem::path& fileURL) {
-    auto database = platform::ObjectDatabase::open(configuration(fileURL));
+    std::shared_ptr<platform::ObjectDatabase> previous;
     std::lock_guard lock(databaseMutex());
-    current().swap(database);
+    chosenFile() = fileURL;
+    current().swap(previous);
     // The previous database closes here, or when its last running operation ends.
 }
 

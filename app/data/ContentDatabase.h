@@ -17,8 +17,9 @@ public:
     static std::shared_ptr<platform::ObjectDatabase> shared();
     // userDataDirectory() / "default.db".
     static std::filesystem::path defaultFileURL();
-    // Points the stores at another file (tools, tests). Operations already running finish on the
-    // database they started with; later ones use the new file.
+    // Points the stores at another file (tools, tests), opened by the next operation. Operations
+    // already running finish on the database they started with. Closes the previous file once
+    // its last operation ends.
     static void useFile(const std::filesystem::path& fileURL);
     static platform::ObjectDatabaseConfiguration configuration(const std::filesystem::path& fileURL);
 };

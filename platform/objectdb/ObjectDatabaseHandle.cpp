@@ -25,7 +25,7 @@ std::uint64_t statementKey(std::size_t classIndex, Operation operation, std::uin
     return (std::uint64_t(classIndex) << 56) | (std::uint64_t(operation) << 48) | (detail & ((std::uint64_t{1} << 48) - 1));
 }
 
-int bind(sqlite3_stmt* statement, int position, const ValueRef& value) {
+int bindValue(sqlite3_stmt* statement, int position, const ValueRef& value) {
     return std::visit(
         [&](const auto& v) -> int {
             using T = std::decay_t<decltype(v)>;
@@ -104,7 +104,7 @@ bool ObjectDatabaseHandle::firstObject(const ObjectClassSchema& schema, const Pr
     }));
     if (!statement) return false;
     const std::string& argument = predicate.argument();
-    bind(statement.get(), 1, std::string_view(argument));
+    bindValue(statement.get(), 1, std::string_view(argument));
     int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_ROW) {
         visit(ObjectReader(statement.get()));
@@ -126,7 +126,7 @@ bool ObjectDatabaseHandle::containsObject(const ObjectClassSchema& schema, std::
                quoted(schema.properties[schema.primaryKeyIndex].name) + " = ?1";
     }));
     if (!statement) return false;
-    bind(statement.get(), 1, primaryKey);
+    bindValue(statement.get(), 1, primaryKey);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         log("Object database: reading " + schema.className + " failed: " + connection_->lastError());
@@ -155,7 +155,7 @@ bool ObjectDatabaseHandle::add(const ObjectClassSchema& schema, ValueRefs values
         writeFailed_ = true;
         return false;
     }
-    for (std::size_t i = 0; i < values.size(); ++i) bind(statement.get(), static_cast<int>(i + 1), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) bindValue(statement.get(), static_cast<int>(i + 1), values[i]);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) {
         log("Object database: adding to " + schema.className + " failed: " + connection_->lastError());
@@ -184,9 +184,9 @@ bool ObjectDatabaseHandle::update(const ObjectClassSchema& schema, std::string_v
     for (std::size_t i = 0; i < propertyIndexes.size(); ++i) {
         // Parameters follow the ascending property order of the statement.
         int position = std::popcount(mask & ((std::uint64_t{1} << propertyIndexes[i]) - 1)) + 1;
-        bind(statement.get(), position, values[i]);
+        bindValue(statement.get(), position, values[i]);
     }
-    bind(statement.get(), std::popcount(mask) + 1, primaryKey);
+    bindValue(statement.get(), std::popcount(mask) + 1, primaryKey);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) {
         log("Object database: updating " + schema.className + " failed: " + connection_->lastError());
