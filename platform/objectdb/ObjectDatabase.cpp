@@ -59,10 +59,10 @@ std::int64_t userVersion(ObjectDatabaseConnection& connection, int& rc) {
 }
 
 // The columns of `table` as "name TYPE" pairs joined by ",", empty when the table is missing.
-std::string tableShape(ObjectDatabaseConnection& connection, const std::string& table) {
+std::string tableShape(sqlite3* db, const std::string& table) {
     sqlite3_stmt* statement = nullptr;
     std::string shape;
-    if (sqlite3_prepare_v2(connection.db(), "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &statement,
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &statement,
                            nullptr) != SQLITE_OK)
         return shape;
     sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -119,7 +119,7 @@ OpenAttempt openAndPrepare(const ObjectDatabaseConfiguration& configuration) {
         configuration.migrationBlock(connection.db(), static_cast<std::uint64_t>(version));
 
     for (const ObjectClassSchema& schema : configuration.objectClasses) {
-        std::string existing = tableShape(connection, schema.className);
+        std::string existing = tableShape(connection.db(), schema.className);
         if (existing.empty()) {
             if (connection.execute(createTableSql(schema).c_str()) != SQLITE_OK) return fail(connection.lastError());
         } else if (existing != expectedTableShape(schema)) {
@@ -153,6 +153,36 @@ fs::path moveAside(const fs::path& fileURL) {
 }
 
 }  // namespace
+
+std::string ObjectDatabase::problemWithFile(const ObjectDatabaseConfiguration& configuration) {
+    std::error_code ec;
+    if (!fs::exists(configuration.fileURL, ec)) return {};
+    sqlite3* db = nullptr;
+    std::string problem;
+    if (sqlite3_open_v2(configuration.fileURL.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        problem = db ? sqlite3_errmsg(db) : "cannot open it";
+    } else {
+        sqlite3_stmt* statement = nullptr;
+        std::int64_t version = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK ||
+            sqlite3_step(statement) != SQLITE_ROW) {
+            problem = sqlite3_errmsg(db);
+        } else {
+            version = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        if (problem.empty() && version > static_cast<std::int64_t>(configuration.schemaVersion))
+            problem = "it was written by a newer version of the app (schema version " + std::to_string(version) + ")";
+        for (const ObjectClassSchema& schema : configuration.objectClasses) {
+            if (!problem.empty()) break;
+            std::string shape = tableShape(db, schema.className);
+            if (!shape.empty() && shape != expectedTableShape(schema))
+                problem = "its table " + schema.className + " does not fit this version of the app";
+        }
+    }
+    sqlite3_close_v2(db);
+    return problem;
+}
 
 std::shared_ptr<ObjectDatabase> ObjectDatabase::open(ObjectDatabaseConfiguration configuration) {
     std::shared_ptr<ObjectDatabase> database(new ObjectDatabase(std::move(configuration)));

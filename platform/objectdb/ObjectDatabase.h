@@ -42,6 +42,10 @@ class ObjectDatabase : public std::enable_shared_from_this<ObjectDatabase> {
 public:
     // Opens (or creates) the file; never fails, see the class comment.
     static std::shared_ptr<ObjectDatabase> open(ObjectDatabaseConfiguration configuration);
+    // Reads the file without changing it and says why open() would have to move it aside or could
+    // not use it; empty when it is usable or does not exist yet. For tools that must not touch a
+    // file they cannot use.
+    static std::string problemWithFile(const ObjectDatabaseConfiguration& configuration);
     ~ObjectDatabase();
     ObjectDatabase(const ObjectDatabase&) = delete;
     ObjectDatabase& operator=(const ObjectDatabase&) = delete;
