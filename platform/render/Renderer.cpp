@@ -1,0 +1,294 @@
+#include "platform/render/Renderer.h"
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Blur.h"
+#include "platform/ui/VisualEffectView.h"
+
+namespace platform {
+
+namespace {
+
+// A view's drawn content, kept between frames.
+struct ContentCache {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    double scale = 0;
+    ~ContentCache() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+double secondsNow() {
+    return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count();
+}
+
+void drawLayerTree(cairo_t* cr, const Layer& layer, bool isRoot) {
+    if (layer.isHidden() || layer.opacity() <= 0) return;
+    cairo_save(cr);
+    if (!isRoot) {
+        Rect f = layer.frame();
+        cairo_translate(cr, f.x(), f.y());
+    }
+    bool group = !isRoot && layer.opacity() < 1;
+    if (group) cairo_push_group(cr);
+    if (layer.masksToBounds() && !isRoot) {
+        layer.addShapePath(cr, layer.bounds());
+        cairo_clip(cr);
+    }
+    layer.drawInContext(cr);
+    for (const auto& sub : layer.sublayers()) drawLayerTree(cr, *sub, false);
+    if (!isRoot && layer.borderWidth() > 0) {
+        const Color& c = layer.borderColor();
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_line_width(cr, layer.borderWidth());
+        Rect b = layer.bounds();
+        double h = layer.borderWidth() / 2;
+        layer.addShapePath(cr, b.insetBy(h, h));
+        cairo_stroke(cr);
+    }
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, layer.opacity());
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+Renderer::Renderer(double scale) : scale_(scale > 0 ? scale : 1) {}
+
+void Renderer::setScale(double scale) { scale_ = scale > 0 ? scale : 1; }
+
+bool Renderer::hasOwnContent(const View& view) const {
+    const Layer& layer = view.layer();
+    return !layer.backgroundColor().isClear() || !layer.sublayers().empty() || view.hasCustomDrawing();
+}
+
+void Renderer::drawContent(cairo_t* cr, View& view) {
+    // Background in the layer's shape, free sublayers, then the view's own drawing.
+    drawLayerTree(cr, view.layer(), true);
+    Rect b = view.bounds();
+    view.draw(cr, {0, 0, b.width(), b.height()});
+    ++stats_.contentsDrawn;
+}
+
+void Renderer::compositeContent(cairo_t* cr, View& view) {
+    Rect b = view.bounds();
+    if (!caching_) {
+        drawContent(cr, view);
+        return;
+    }
+    int pw = static_cast<int>(std::ceil(b.width() * scale_ - 1e-6));
+    int ph = static_cast<int>(std::ceil(b.height() * scale_ - 1e-6));
+    if (pw <= 0 || ph <= 0) return;
+    auto& state = view.renderState();
+    auto cache = std::static_pointer_cast<ContentCache>(state.cache);
+    if (!cache || cache->width != pw || cache->height != ph || cache->scale != scale_ || state.contentDirty) {
+        if (!cache || cache->width != pw || cache->height != ph) {
+            cache = std::make_shared<ContentCache>();
+            cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+            cache->width = pw;
+            cache->height = ph;
+            state.cache = cache;
+        }
+        cache->scale = scale_;
+        cairo_t* c = cairo_create(cache->surface);
+        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_scale(c, scale_, scale_);
+        drawContent(c, view);
+        cairo_destroy(c);
+        state.contentDirty = false;
+    }
+    cairo_save(cr);
+    cairo_scale(cr, 1 / scale_, 1 / scale_);
+    cairo_set_source_surface(cr, cache->surface, 0, 0);
+    // Pixel-aligned copies need no filtering; transformed ones get a good filter.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool aligned = m.xy == 0 && m.yx == 0 && std::fabs(m.xx - 1) < 1e-9 && std::fabs(m.yy - 1) < 1e-9 &&
+                   std::fabs(m.x0 - std::round(m.x0)) < 1e-6 && std::fabs(m.y0 - std::round(m.y0)) < 1e-6;
+    cairo_pattern_set_filter(cairo_get_source(cr), aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Renderer::drawBlur(cairo_t* cr, View& view, cairo_surface_t* target) {
+    auto* effectView = dynamic_cast<VisualEffectView*>(&view);
+    if (!effectView || !effectView->effect() || !target) return;
+    const BlurEffect& effect = *effectView->effect();
+    Rect b = view.bounds();
+    // The device rectangle under the view.
+    double xs[4] = {0, b.width(), 0, b.width()}, ys[4] = {0, 0, b.height(), b.height()};
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_user_to_device(cr, &x, &y);
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    // Device coordinates are those of the frame bitmap, also inside pushed groups.
+    double offX = 0, offY = 0;
+    int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    int x0 = std::max(0, int(std::floor(minX + offX))), y0 = std::max(0, int(std::floor(minY + offY)));
+    int x1 = std::min(tw, int(std::ceil(maxX + offX))), y1 = std::min(th, int(std::ceil(maxY + offY)));
+    if (x1 <= x0 || y1 <= y0) return;
+    constexpr int kDown = 4;
+    int sw = std::max(1, (x1 - x0 + kDown - 1) / kDown), sh = std::max(1, (y1 - y0 + kDown - 1) / kDown);
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    cairo_surface_flush(target);
+    cairo_t* sc = cairo_create(small);
+    cairo_scale(sc, 1.0 / kDown, 1.0 / kDown);
+    cairo_set_source_surface(sc, target, -x0, -y0);
+    cairo_pattern_set_extend(cairo_get_source(sc), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(sc), CAIRO_FILTER_FAST);
+    cairo_paint(sc);
+    cairo_destroy(sc);
+    int radius = std::max(1, int(std::lround(effect.radius() * scale_ / kDown / 3)));
+    Blur::boxBlur(small, radius);
+    // Paint it back in device space, clipped to the view's shape.
+    cairo_save(cr);
+    view.layer().addShapePath(cr, {0, 0, b.width(), b.height()});
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, x0 - offX, y0 - offY);
+    cairo_scale(cr, kDown, kDown);
+    cairo_set_source_surface(cr, small, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    Color tint = effect.tint();
+    cairo_save(cr);
+    view.layer().addShapePath(cr, {0, 0, b.width(), b.height()});
+    cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(small);
+    ++stats_.blurs;
+}
+
+void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double now) {
+    if (view.isHidden()) return;
+    double alpha = view.presentationAlpha();
+    if (alpha <= 0.001) return;
+    ++stats_.viewsComposited;
+    Rect b = view.bounds();
+    cairo_save(cr);
+    AffineTransform t = view.presentationTransform();
+    Rect pf = view.presentationFrame();
+    Point center = t.isIdentity() ? Point{pf.midX(), pf.midY()} : view.center();
+    if (view.hasAnimations() && t.isIdentity()) center = {pf.midX(), pf.midY()};
+    cairo_translate(cr, center.x, center.y);
+    if (!t.isIdentity()) {
+        cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
+        cairo_transform(cr, &m);
+    }
+    cairo_translate(cr, -b.width() / 2, -b.height() / 2);
+
+    auto& rs = view.renderState();
+    double transitionProgress = 1;
+    if (rs.transitionSnapshot && rs.transitionDuration > 0)
+        transitionProgress = std::clamp((now - rs.transitionStart) / rs.transitionDuration, 0.0, 1.0);
+    bool transitioning = rs.transitionSnapshot && transitionProgress < 1;
+    bool group = alpha < 0.999 || transitioning;
+    if (group) cairo_push_group(cr);
+    const Layer& layer = view.layer();
+    bool clips = layer.masksToBounds();
+    if (transitioning) {
+        auto snapshot = std::static_pointer_cast<Bitmap>(rs.transitionSnapshot);
+        cairo_save(cr);
+        cairo_scale(cr, 1 / snapshot->scale(), 1 / snapshot->scale());
+        cairo_set_source_surface(cr, snapshot->surface(), 0, 0);
+        cairo_paint_with_alpha(cr, 1 - transitionProgress);
+        cairo_restore(cr);
+        cairo_push_group(cr);
+    }
+    cairo_save(cr);
+    if (clips) {
+        layer.addShapePath(cr, {0, 0, b.width(), b.height()});
+        cairo_clip(cr);
+    }
+    drawBlur(cr, view, target);
+    if (hasOwnContent(view)) compositeContent(cr, view);
+    if (!view.subviews().empty()) {
+        cairo_translate(cr, -b.x(), -b.y());
+        for (const auto& sub : view.subviews()) drawView(cr, *sub, target, now);
+    }
+    cairo_restore(cr);
+    if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {
+        const Color& c = layer.borderColor();
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_line_width(cr, layer.borderWidth());
+        double h = layer.borderWidth() / 2;
+        layer.addShapePath(cr, Rect{0, 0, b.width(), b.height()}.insetBy(h, h));
+        cairo_stroke(cr);
+    }
+    if (transitioning) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, transitionProgress);
+    }
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+const Bitmap& Renderer::render(View& root, const Color& clearColor) {
+    stats_ = {};
+    Rect b = root.bounds();
+    int pw = std::max(1, int(std::ceil(b.width() * scale_ - 1e-6)));
+    int ph = std::max(1, int(std::ceil(b.height() * scale_ - 1e-6)));
+    if (frame_.isNull() || frame_.pixelWidth() != pw || frame_.pixelHeight() != ph || frame_.scale() != scale_)
+        frame_ = Bitmap(pw, ph, scale_);
+    cairo_t* cr = cairo_create(frame_.surface());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, clearColor.red, clearColor.green, clearColor.blue, clearColor.alpha);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, scale_, scale_);
+    // The root is drawn at its bounds, wherever its frame puts it (drawView positions by centre).
+    Rect pf = root.presentationFrame();
+    Point c = root.presentationTransform().isIdentity() ? Point{pf.midX(), pf.midY()} : root.center();
+    cairo_translate(cr, b.width() / 2 - c.x, b.height() / 2 - c.y);
+    drawView(cr, root, frame_.surface(), secondsNow());
+    cairo_destroy(cr);
+    cairo_surface_flush(frame_.surface());
+    return frame_;
+}
+
+Bitmap Renderer::renderToBitmap(View& view, const Color& clearColor) {
+    render(view, clearColor);
+    Bitmap out = frame_;
+    frame_ = Bitmap();
+    return out;
+}
+
+bool Renderer::writePng(View& view, double scale, const std::filesystem::path& path) {
+    view.layoutIfNeeded();
+    Renderer r(scale);
+    return r.renderToBitmap(view).writePng(path);
+}
+
+Bitmap Renderer::snapshot(View& view, double scale) {
+    Renderer r(scale);
+    r.setCachingEnabled(false);
+    // A snapshot shows the view as it stands, not fading.
+    auto saved = view.renderState().transitionSnapshot;
+    view.renderState().transitionSnapshot.reset();
+    Bitmap out = r.renderToBitmap(view);
+    view.renderState().transitionSnapshot = saved;
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// Draws a view tree into a Bitmap at a scale with Cairo. Each view's own look (background,
+// free sublayers, draw()) is kept as a surface of the view's size in pixels and drawn again
+// only after setNeedsDisplay() or a change of size or scale; every frame then composites the
+// kept surfaces with the views' positions, transforms, alpha, clipping and rounded corners,
+// borders, and the blur of visual-effect views. With caching off every view is drawn afresh.
+//
+// The renderer lays nothing out: call layoutIfNeeded() on the root first (RootView does).
+// Threads: main thread (it reads views).
+#include <filesystem>
+
+#include "platform/render/Bitmap.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class Renderer {
+public:
+    explicit Renderer(double scale = 1);
+
+    double scale() const { return scale_; }
+    void setScale(double scale);
+    bool cachingEnabled() const { return caching_; }
+    void setCachingEnabled(bool enabled) { caching_ = enabled; }
+
+    // Draws `root` (at its bounds, ignoring its own position) into the renderer's frame
+    // bitmap, reused between frames of the same size, and returns it.
+    const Bitmap& render(View& root, const Color& clearColor = Color::clear());
+    // Draws `view` and its subtree into a new bitmap of its bounds.
+    Bitmap renderToBitmap(View& view, const Color& clearColor = Color::clear());
+
+    struct Stats {
+        int viewsComposited = 0;
+        int contentsDrawn = 0;   // views whose content was drawn (not taken from the cache)
+        int blurs = 0;
+    };
+    const Stats& lastFrameStats() const { return stats_; }
+
+    // Lays the view's tree out, draws it alone at `scale` and writes a PNG file.
+    static bool writePng(View& view, double scale, const std::filesystem::path& path);
+    // The view's current look as a bitmap at `scale` (cross-dissolve snapshots, screenshots).
+    static Bitmap snapshot(View& view, double scale);
+
+private:
+    void drawView(cairo_t* cr, View& view, cairo_surface_t* target, double now);
+    void drawContent(cairo_t* cr, View& view);
+    bool hasOwnContent(const View& view) const;
+    void compositeContent(cairo_t* cr, View& view);
+    void drawBlur(cairo_t* cr, View& view, cairo_surface_t* target);
+
+    double scale_;
+    bool caching_ = true;
+    Bitmap frame_;
+    Stats stats_;
+};
+
+}  // namespace platform

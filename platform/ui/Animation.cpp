@@ -1,0 +1,230 @@
+// View animations: property changes made inside View::animate() are applied to the model at
+// once and shown moving from their old value on the main run loop's clock (virtual in tests).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/RootView.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+namespace {
+
+double secondsNow() {
+    return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count();
+}
+
+struct Group {
+    std::function<void(bool)> completion;
+    bool finished = true;
+};
+
+struct Context {
+    bool enabled = true;
+    double duration = 0;
+    double delay = 0;
+    AnimationOptions options = AnimationOptions::none;
+    std::shared_ptr<Group> group;
+};
+
+std::vector<Context>& contexts() {
+    static std::vector<Context> stack;
+    return stack;
+}
+
+double eased(double t, AnimationOptions options) {
+    unsigned curve = (static_cast<unsigned>(options) >> 16) & 0xF;
+    switch (curve) {
+    case 1: return t * t;                       // ease in
+    case 2: return 1 - (1 - t) * (1 - t);       // ease out
+    case 3: return t;                           // linear
+    default: return t * t * (3 - 2 * t);        // ease in-out
+    }
+}
+
+}  // namespace
+
+struct View::Animations {
+    struct Track {
+        int property = 0;
+        double start = 0;
+        double duration = 0;
+        AnimationOptions options = AnimationOptions::none;
+        double fromAlpha = 1;
+        Rect fromFrame;
+        AffineTransform fromTransform;
+        std::shared_ptr<Group> group;
+    };
+    std::vector<Track> tracks;
+
+    // Progress 0...1 of a track now.
+    static double progress(const Track& t, double now) {
+        if (t.duration <= 0) return 1;
+        double p = std::clamp((now - t.start) / t.duration, 0.0, 1.0);
+        return eased(p, t.options);
+    }
+};
+
+// Keeps the screens redrawing while animations run.
+struct Animator {
+    std::vector<std::weak_ptr<View>> animating;
+    std::shared_ptr<Timer> ticker;
+
+    static Animator& shared() {
+        static Animator a;
+        return a;
+    }
+
+    void track(View& view) {
+        animating.push_back(view.weakSelf());
+        if (ticker && ticker->isValid()) return;
+        ticker = Timer::scheduledTimer(seconds(1.0 / 60), Timer::Repeats::yes, [](Timer& timer) {
+            Animator& self = shared();
+            double now = secondsNow();
+            std::vector<std::weak_ptr<View>> still;
+            for (auto& weak : self.animating) {
+                auto view = weak.lock();
+                if (!view || !view->animations_) continue;
+                auto& tracks = view->animations_->tracks;
+                tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
+                                            [&](const View::Animations::Track& t) { return now >= t.start + t.duration; }),
+                             tracks.end());
+                bool transitioning = view->renderState().transitionSnapshot != nullptr;
+                if (tracks.empty() && !transitioning) continue;
+                view->setNeedsComposite();
+                if (view->superview()) view->superview()->setNeedsComposite();
+                still.push_back(weak);
+            }
+            self.animating = std::move(still);
+            if (self.animating.empty()) timer.invalidate();
+        });
+    }
+};
+
+void View::animatableChanged(int property, const void* from) {
+    auto& stack = contexts();
+    if (stack.empty() || !stack.back().enabled || stack.back().duration <= 0) {
+        // A change outside an animation ends a running animation of that property.
+        if (animations_) {
+            auto& t = animations_->tracks;
+            t.erase(std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }),
+                    t.end());
+        }
+        return;
+    }
+    const Context& c = stack.back();
+    if (!animations_) animations_ = std::make_shared<Animations>();
+    Animations::Track track;
+    track.property = property;
+    track.start = secondsNow() + c.delay;
+    track.duration = c.duration;
+    track.options = c.options;
+    track.group = c.group;
+    if (property == 0) track.fromAlpha = *static_cast<const double*>(from);
+    if (property == 1) track.fromFrame = *static_cast<const Rect*>(from);
+    if (property == 2) track.fromTransform = *static_cast<const AffineTransform*>(from);
+    auto& t = animations_->tracks;
+    t.erase(std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }), t.end());
+    t.push_back(track);
+    Animator::shared().track(*this);
+}
+
+void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion) {
+    animate(duration, 0, AnimationOptions::none, changes, std::move(completion));
+}
+
+void View::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& changes,
+                   std::function<void(bool)> completion) {
+    auto group = std::make_shared<Group>();
+    group->completion = std::move(completion);
+    contexts().push_back({areAnimationsEnabled(), duration, delay, options, group});
+    if (changes) changes();
+    contexts().pop_back();
+    RunLoop::main().postAfter(seconds(std::max(0.0, duration + delay)), [group] {
+        if (group->completion) group->completion(group->finished);
+    });
+}
+
+void View::transition(const std::shared_ptr<View>& view, double duration, AnimationOptions options,
+                      const std::function<void()>& changes, std::function<void(bool)> completion) {
+    bool dissolve = ((static_cast<unsigned>(options) >> 20) & 0xF) == 5;
+    if (view && dissolve && duration > 0) {
+        double scale = view->window() ? view->window()->scale() : 1;
+        auto snapshot = std::make_shared<Bitmap>(Renderer::snapshot(*view, scale));
+        auto& rs = view->renderState();
+        rs.transitionSnapshot = snapshot;
+        rs.transitionStart = secondsNow();
+        rs.transitionDuration = duration;
+        Animator::shared().track(*view);
+    }
+    performWithoutAnimation(changes);
+    std::weak_ptr<View> weak = view;
+    RunLoop::main().postAfter(seconds(std::max(0.0, duration)), [weak, completion = std::move(completion)] {
+        if (auto v = weak.lock()) {
+            v->renderState().transitionSnapshot.reset();
+            v->setNeedsComposite();
+        }
+        if (completion) completion(true);
+    });
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+    contexts().push_back({false, 0, 0, AnimationOptions::none, nullptr});
+    if (changes) changes();
+    contexts().pop_back();
+}
+
+bool View::areAnimationsEnabled() { return contexts().empty() || contexts().back().enabled; }
+
+void View::removeAllAnimations() {
+    if (!animations_) return;
+    for (auto& t : animations_->tracks)
+        if (t.group) t.group->finished = false;
+    animations_->tracks.clear();
+    setNeedsComposite();
+}
+
+bool View::hasAnimations() const { return animations_ && !animations_->tracks.empty(); }
+
+double View::presentationAlpha() const {
+    if (!animations_) return alpha_;
+    double now = secondsNow();
+    for (const auto& t : animations_->tracks)
+        if (t.property == 0) return t.fromAlpha + (alpha_ - t.fromAlpha) * Animations::progress(t, now);
+    return alpha_;
+}
+
+Rect View::presentationFrame() const {
+    Rect model = frame();
+    if (!animations_) return model;
+    double now = secondsNow();
+    for (const auto& t : animations_->tracks)
+        if (t.property == 1) {
+            double p = Animations::progress(t, now);
+            const Rect& f = t.fromFrame;
+            return {f.x() + (model.x() - f.x()) * p, f.y() + (model.y() - f.y()) * p,
+                    f.width() + (model.width() - f.width()) * p, f.height() + (model.height() - f.height()) * p};
+        }
+    return model;
+}
+
+AffineTransform View::presentationTransform() const {
+    if (!animations_) return transform_;
+    double now = secondsNow();
+    for (const auto& t : animations_->tracks)
+        if (t.property == 2) {
+            double p = Animations::progress(t, now);
+            const AffineTransform& f = t.fromTransform;
+            const AffineTransform& m = transform_;
+            return {f.a + (m.a - f.a) * p,    f.b + (m.b - f.b) * p,    f.c + (m.c - f.c) * p,
+                    f.d + (m.d - f.d) * p,    f.tx + (m.tx - f.tx) * p, f.ty + (m.ty - f.ty) * p};
+        }
+    return transform_;
+}
+
+Color View::presentationBackgroundColor() const { return layer_->backgroundColor(); }
+
+}  // namespace platform

@@ -1,0 +1,262 @@
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/render/ImageDecoder.h"
+
+namespace platform {
+
+struct Image::Content {
+    cairo_surface_t* raster = nullptr;  // owned reference
+    RsvgHandle* svg = nullptr;          // owned reference
+    Rect svgViewBox;                    // the document's own size
+    // A badge drawn under the picture (asset manifest).
+    std::optional<Color> badgeColor;
+    bool badgeCircle = true;
+    double badgeCornerRadius = 0;
+    double inset = 0;                   // fraction of the size on each side around the picture
+    ~Content() {
+        if (raster) cairo_surface_destroy(raster);
+        if (svg) g_object_unref(svg);
+    }
+};
+
+Image::Image(std::shared_ptr<const Content> content, Size size, double scale)
+    : content_(std::move(content)), size_(size), scale_(scale) {}
+
+Image::~Image() = default;
+
+bool Image::isVector() const { return content_->svg != nullptr; }
+int Image::pixelWidth() const { return content_->raster ? cairo_image_surface_get_width(content_->raster) : int(size_.width * scale_); }
+int Image::pixelHeight() const { return content_->raster ? cairo_image_surface_get_height(content_->raster) : int(size_.height * scale_); }
+cairo_surface_t* Image::surface() const { return content_->raster; }
+
+ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    auto content = std::make_shared<Content>();
+    content->raster = cairo_surface_reference(surface);
+    double s = scale > 0 ? scale : 1;
+    Size size{cairo_image_surface_get_width(surface) / s, cairo_image_surface_get_height(surface) / s};
+    return std::make_shared<Image>(std::move(content), size, s);
+}
+
+ImagePtr Image::fromData(const Data& data, double scale) {
+    cairo_surface_t* surface = ImageDecoder::decode(data);
+    if (!surface) return nullptr;
+    ImagePtr image = fromSurface(surface, scale);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+ImagePtr Image::fromSvg(const Data& svg, Size size) {
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(svg.data(), svg.size(), &error);
+    if (!handle) {
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    auto content = std::make_shared<Content>();
+    content->svg = handle;
+    gdouble w = 0, h = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) {
+        RsvgRectangle viewBox{};
+        gboolean hasViewBox = FALSE;
+        rsvg_handle_get_intrinsic_dimensions(handle, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &viewBox);
+        w = hasViewBox ? viewBox.width : 24;
+        h = hasViewBox ? viewBox.height : 24;
+    }
+    content->svgViewBox = {0, 0, w, h};
+    if (size.width <= 0 || size.height <= 0) size = {w, h};
+    return std::make_shared<Image>(std::move(content), size, 1);
+}
+
+ImagePtr Image::withRenderingMode(ImageRenderingMode mode) const {
+    auto copy = std::make_shared<Image>(*this);
+    copy->renderingMode_ = mode;
+    return copy;
+}
+
+ImagePtr Image::withTintColor(const Color& color) const {
+    auto copy = std::make_shared<Image>(*this);
+    copy->renderingMode_ = ImageRenderingMode::alwaysTemplate;
+    copy->tint_ = color;
+    return copy;
+}
+
+void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, double alpha) const {
+    if (rect.isEmpty()) return;
+    bool asTemplate = renderingMode_ == ImageRenderingMode::alwaysTemplate ||
+                      (renderingMode_ == ImageRenderingMode::automatic && manifestTemplate_);
+    std::optional<Color> fill = tint_ ? tint_ : tint;
+    if (!asTemplate) fill.reset();
+    cairo_save(cr);
+    if (fill) cairo_push_group(cr);
+    const Content& c = *content_;
+    Rect inner = rect;
+    if (c.badgeColor) {
+        const Color& b = *c.badgeColor;
+        cairo_set_source_rgba(cr, b.red, b.green, b.blue, b.alpha);
+        if (c.badgeCircle) {
+            cairo_arc(cr, rect.midX(), rect.midY(), std::min(rect.width(), rect.height()) / 2, 0, 2 * M_PI);
+        } else {
+            double r = std::min({c.badgeCornerRadius * rect.width() / size_.width, rect.width() / 2, rect.height() / 2});
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, rect.maxX() - r, rect.minY() + r, r, -M_PI / 2, 0);
+            cairo_arc(cr, rect.maxX() - r, rect.maxY() - r, r, 0, M_PI / 2);
+            cairo_arc(cr, rect.minX() + r, rect.maxY() - r, r, M_PI / 2, M_PI);
+            cairo_arc(cr, rect.minX() + r, rect.minY() + r, r, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+    }
+    if (c.inset > 0) inner = rect.insetBy(rect.width() * c.inset, rect.height() * c.inset);
+    if (c.svg) {
+        RsvgRectangle viewport{inner.x(), inner.y(), inner.width(), inner.height()};
+        rsvg_handle_render_document(c.svg, cr, &viewport, nullptr);
+    } else if (c.raster) {
+        double pw = cairo_image_surface_get_width(c.raster), ph = cairo_image_surface_get_height(c.raster);
+        cairo_rectangle(cr, inner.x(), inner.y(), inner.width(), inner.height());
+        cairo_clip(cr);
+        cairo_translate(cr, inner.x(), inner.y());
+        cairo_scale(cr, inner.width() / pw, inner.height() / ph);
+        cairo_set_source_surface(cr, c.raster, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+    }
+    if (fill) {
+        cairo_pattern_t* mask = cairo_pop_group(cr);
+        cairo_set_source_rgba(cr, fill->red, fill->green, fill->blue, fill->alpha * alpha);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+    } else if (alpha < 1) {
+        // Alpha for untinted pictures: the caller's group alpha usually covers it.
+    }
+    cairo_restore(cr);
+}
+
+// ---- Named assets
+
+namespace {
+
+std::optional<Color> parseHex(const std::string& text) {
+    std::string t = text;
+    if (!t.empty() && t[0] == '#') t.erase(0, 1);
+    if (t.size() != 6 && t.size() != 8) return std::nullopt;
+    unsigned long v = std::strtoul(t.c_str(), nullptr, 16);
+    if (t.size() == 6) return Color::rgba8((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return Color::rgba8((v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace
+
+class AssetCatalog {
+public:
+    static AssetCatalog& shared() {
+        static AssetCatalog catalog;
+        return catalog;
+    }
+
+    ImagePtr image(std::string_view name) {
+        std::lock_guard lock(mutex_);
+        load();
+        std::string key(name);
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        auto entry = manifest_.find(key);
+        ImagePtr image = entry == manifest_.end() ? nullptr : make(key, *entry);
+        cache_[key] = image;
+        return image;
+    }
+
+private:
+    void load() {
+        if (loaded_) return;
+        loaded_ = true;
+        std::filesystem::path path = resourceDirectory() / "assets" / "manifest.json";
+        std::string text = readFile(path);
+        auto json = nlohmann::json::parse(text, nullptr, false);
+        if (json.is_discarded() || !json.is_object() || !json.contains("images")) {
+            log("assets: cannot read " + path.string());
+            return;
+        }
+        manifest_ = json["images"];
+    }
+
+    ImagePtr make(const std::string& name, const nlohmann::json& e) {
+        std::filesystem::path root = resourceDirectory();
+        Size size;
+        if (e.contains("size") && e["size"].is_array() && e["size"].size() == 2)
+            size = {e["size"][0].get<double>(), e["size"][1].get<double>()};
+        ImagePtr image;
+        if (e.contains("icon")) {
+            std::string svg = readFile(root / "icons" / (e["icon"].get<std::string>() + ".svg"));
+            if (svg.empty()) {
+                log("assets: icon file missing for " + name);
+                return nullptr;
+            }
+            std::string color = e.value("color", std::string("#000000"));
+            replaceAll(svg, "currentColor", color);
+            if (e.contains("fill")) replaceAll(svg, "fill=\"none\"", "fill=\"" + e["fill"].get<std::string>() + "\"");
+            if (e.contains("strokeWidth"))
+                replaceAll(svg, "stroke-width=\"2\"", "stroke-width=\"" + std::to_string(e["strokeWidth"].get<double>()) + "\"");
+            image = Image::fromSvg(Data::fromString(svg), size);
+        } else if (e.contains("file")) {
+            std::filesystem::path file = root / "assets" / e["file"].get<std::string>();
+            std::string bytes = readFile(file);
+            if (file.extension() == ".svg")
+                image = Image::fromSvg(Data::fromString(bytes), size);
+            else
+                image = Image::fromData(Data::fromString(bytes), e.value("scale", 1.0));
+        }
+        if (!image) {
+            log("assets: cannot load image " + name);
+            return nullptr;
+        }
+        auto copy = std::make_shared<Image>(*image);
+        copy->name_ = name;
+        copy->manifestTemplate_ = e.value("template", false);
+        if (e.contains("badge")) {
+            auto content = std::make_shared<Image::Content>();
+            content->svg = image->content_->svg ? RSVG_HANDLE(g_object_ref(image->content_->svg)) : nullptr;
+            content->raster = image->content_->raster ? cairo_surface_reference(image->content_->raster) : nullptr;
+            content->svgViewBox = image->content_->svgViewBox;
+            const auto& b = e["badge"];
+            content->badgeColor = parseHex(b.value("color", std::string("#000000")));
+            content->badgeCircle = b.value("shape", std::string("circle")) == "circle";
+            content->badgeCornerRadius = b.value("cornerRadius", 0.0);
+            content->inset = e.value("inset", 0.2);
+            copy->content_ = std::move(content);
+        }
+        return copy;
+    }
+
+    std::mutex mutex_;
+    bool loaded_ = false;
+    nlohmann::json manifest_;
+    std::map<std::string, ImagePtr> cache_;  // GUARDED_BY(mutex_)
+};
+
+ImagePtr Image::named(std::string_view name) { return AssetCatalog::shared().image(name); }
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/ui/Label.h"
+
+#include <cmath>
+
+namespace platform {
+
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+    setContentHuggingPriority(251, LayoutConstraintAxis::horizontal);
+    setContentHuggingPriority(251, LayoutConstraintAxis::vertical);
+    setContentMode(ContentMode::redraw);
+}
+
+void Label::changed(bool affectsSize) {
+    if (affectsSize) invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+void Label::setText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    changed(true);
+}
+
+void Label::setFont(const std::optional<Font>& font) {
+    Font f = font ? *font : Font::defaultFont();
+    if (f == style_.font) return;
+    style_.font = std::move(f);
+    changed(true);
+}
+
+void Label::setTextColor(const Color& color) {
+    if (color == style_.color) return;
+    style_.color = color;
+    changed(false);
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+    if (alignment == style_.alignment) return;
+    style_.alignment = alignment;
+    changed(false);
+}
+
+void Label::setNumberOfLines(int lines) {
+    if (lines == style_.numberOfLines) return;
+    style_.numberOfLines = lines;
+    changed(true);
+}
+
+void Label::setLineBreakMode(LineBreakMode mode) {
+    if (mode == style_.lineBreakMode) return;
+    style_.lineBreakMode = mode;
+    changed(true);
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    if (adjusts == adjustsFontSizeToFitWidth_) return;
+    adjustsFontSizeToFitWidth_ = adjusts;
+    changed(false);
+}
+
+void Label::setMinimumScaleFactor(double factor) {
+    if (factor == minimumScaleFactor_) return;
+    minimumScaleFactor_ = factor;
+    changed(false);
+}
+
+void Label::setPreferredMaxLayoutWidth(double width) {
+    if (width == preferredMaxLayoutWidth_) return;
+    preferredMaxLayoutWidth_ = width;
+    changed(true);
+}
+
+void Label::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    changed(false);
+}
+
+TextStyle Label::effectiveStyle() const {
+    TextStyle s = style_;
+    s.rightToLeft = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft;
+    if (!enabled_) s.color = s.color.withAlphaComponent(s.color.alpha * 0.45);
+    if (adjustsFontSizeToFitWidth_ && minimumScaleFactor_ > 0 && bounds().width() > 0 && style_.numberOfLines == 1) {
+        double size = TextLayout::fittingFontSize(text_, s, bounds().width(), minimumScaleFactor_);
+        if (size < s.font.pointSize()) s.font = s.font.withSize(size);
+    }
+    return s;
+}
+
+bool Label::intrinsicHeightDependsOnWidth() const { return style_.numberOfLines != 1 && preferredMaxLayoutWidth_ <= 0; }
+
+Size Label::intrinsicContentSize() const {
+    double width = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : 0;
+    Size s = TextLayout::measure(text_, style_, width);
+    return s;
+}
+
+Size Label::intrinsicContentSizeForWidth(double width) const {
+    if (width <= 0 || style_.numberOfLines == 1) return intrinsicContentSize();
+    Size natural = TextLayout::measure(text_, style_, 0);
+    Size wrapped = TextLayout::measure(text_, style_, width);
+    // The width it asks for is its one-line width; the height is what it takes at `width`.
+    return {natural.width, wrapped.height};
+}
+
+Size Label::sizeThatFits(Size size) const {
+    return TextLayout::measure(text_, style_, size.width > 0 && style_.numberOfLines != 1 ? size.width : 0);
+}
+
+void Label::draw(cairo_t* cr, const Rect& rect) {
+    (void)rect;
+    TextLayout::draw(cr, text_, effectiveStyle(), bounds().offsetBy(-bounds().x(), -bounds().y()));
+}
+
+}  // namespace platform

@@ -1,0 +1,225 @@
+// Layout results for constraint sets of the kind the screens use.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RootView.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<View> constrained() {
+    auto v = std::make_shared<View>();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    return v;
+}
+
+std::string str(const Rect& r) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%g,%g %gx%g", r.x(), r.y(), r.width(), r.height());
+    return b;
+}
+
+struct LayoutTest : ::testing::Test {
+    void SetUp() override {
+        RunLoop::main().useVirtualClock();
+        Device::setCurrent(Device::phone());
+    }
+    void TearDown() override { Device::setCurrent(Device::phone()); }
+    std::shared_ptr<RootView> root = std::make_shared<RootView>(Device::phone());
+};
+
+}  // namespace
+
+TEST_F(LayoutTest, PinsEdgesWithConstantsToTheSuperviewAndTheSafeArea) {
+    auto bar = constrained();
+    auto card = constrained();
+    root->addSubview(bar);
+    root->addSubview(card);
+    LayoutConstraint::activate({
+        bar->topAnchor().constraintEqualTo(root->topAnchor()),
+        bar->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        bar->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        bar->heightAnchor().constraintEqualToConstant(100),
+        card->topAnchor().constraintEqualTo(bar->bottomAnchor(), 20),
+        card->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 16),
+        card->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -16),
+        card->bottomAnchor().constraintEqualTo(root->safeAreaLayoutGuide().bottomAnchor(), -30),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(str(bar->frame()), "0,0 390x100");
+    EXPECT_EQ(str(card->frame()), "16,120 358x660");  // 844 - 34 - 30 = 780
+}
+
+TEST_F(LayoutTest, InequalitiesAndPrioritiesDecide) {
+    auto box = constrained();
+    root->addSubview(box);
+    auto wish = box->widthAnchor().constraintEqualToConstant(300);
+    wish->setPriority(LayoutPriority::defaultHigh);
+    auto low = box->heightAnchor().constraintEqualToConstant(10);
+    low->setPriority(LayoutPriority::defaultLow);
+    LayoutConstraint::activate({
+        box->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
+        box->centerYAnchor().constraintEqualTo(root->centerYAnchor()),
+        box->widthAnchor().constraintLessThanOrEqualToConstant(200),
+        wish,
+        box->heightAnchor().constraintGreaterThanOrEqualToConstant(80),
+        low,
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(str(box->frame()), "95,382 200x80");
+    // Lifting the cap lets the wish through; only what changed goes to the solver.
+    for (const auto& c : std::vector<LayoutConstraintPtr>(box->constraints()))
+        if (c->firstAttribute() == LayoutAttribute::width && c->relation() == LayoutRelation::lessThanOrEqual)
+            c->setActive(false);
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame().width(), 300);
+}
+
+TEST_F(LayoutTest, IntrinsicSizesWithHuggingAndCompressionResistance) {
+    auto title = std::make_shared<Label>();
+    auto value = std::make_shared<Label>();
+    for (auto& l : {title, value}) {
+        l->setTranslatesAutoresizingMaskIntoConstraints(false);
+        l->setFont(Font::systemFont(16));
+        root->addSubview(l);
+    }
+    title->setText("Region");
+    value->setText("Europe");
+    // value hugs harder, so title takes the slack of the 300-point row.
+    value->setContentHuggingPriority(LayoutPriority::defaultHigh, LayoutConstraintAxis::horizontal);
+    LayoutConstraint::activate({
+        title->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 10),
+        value->leadingAnchor().constraintEqualTo(title->trailingAnchor(), 8),
+        value->trailingAnchor().constraintEqualTo(root->leadingAnchor(), 310),
+        title->topAnchor().constraintEqualTo(root->topAnchor(), 50),
+        value->topAnchor().constraintEqualTo(root->topAnchor(), 50),
+    });
+    root->layoutIfNeeded();
+    Size natural = value->intrinsicContentSize();
+    EXPECT_GT(natural.width, 20);
+    EXPECT_EQ(value->frame().width(), natural.width);
+    EXPECT_EQ(title->frame().width(), 300 - 8 - natural.width);
+    EXPECT_EQ(title->frame().height(), title->intrinsicContentSize().height);
+}
+
+TEST_F(LayoutTest, WrappingLabelTakesTheHeightOfItsWidth) {
+    auto label = std::make_shared<Label>();
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setNumberOfLines(3);
+    label->setFont(Font::systemFont(18));
+    label->setText("A long catalog title that needs more than one line at this width, and then some more words");
+    root->addSubview(label);
+    LayoutConstraint::activate({
+        label->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 12),
+        label->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -12),
+        label->topAnchor().constraintEqualTo(root->topAnchor(), 100),
+    });
+    root->layoutIfNeeded();
+    double line = TextLayout::measure("A", label->effectiveStyle()).height;
+    EXPECT_EQ(label->frame().width(), 366);
+    EXPECT_NEAR(label->frame().height(), 3 * line, line * 0.3);
+}
+
+TEST_F(LayoutTest, RightToLeftFlipsLeadingAndTrailing) {
+    Device rtl = Device::phone();
+    rtl.layoutDirection = LayoutDirection::rightToLeft;
+    Device::setCurrent(rtl);
+    auto icon = constrained();
+    auto forced = constrained();
+    root->addSubview(icon);
+    root->addSubview(forced);
+    LayoutConstraint::activate({
+        icon->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 6),
+        icon->topAnchor().constraintEqualTo(root->topAnchor()),
+        icon->widthAnchor().constraintEqualToConstant(44),
+        icon->heightAnchor().constraintEqualToConstant(44),
+        forced->leadingAnchor().constraintEqualTo(icon->trailingAnchor(), 10),
+        forced->topAnchor().constraintEqualTo(root->topAnchor()),
+        forced->widthAnchor().constraintEqualToConstant(20),
+        forced->heightAnchor().constraintEqualToConstant(20),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(str(icon->frame()), "340,0 44x44");
+    EXPECT_EQ(str(forced->frame()), "310,0 20x20");
+}
+
+TEST_F(LayoutTest, AnUnsatisfiableRequiredConstraintIsLoggedAndBroken) {
+    LogCapture capture;
+    auto box = constrained();
+    root->addSubview(box);
+    auto conflicting = box->widthAnchor().constraintEqualToConstant(50);
+    conflicting->setIdentifier("too-narrow");
+    LayoutConstraint::activate({
+        box->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 10),
+        box->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -10),
+        box->topAnchor().constraintEqualTo(root->topAnchor()),
+        box->heightAnchor().constraintEqualToConstant(10),
+        conflicting,
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(str(box->frame()), "10,0 370x10");
+    EXPECT_EQ(capture.countStartingWith("layout: unable to satisfy constraint"), 1u);
+    EXPECT_TRUE(capture.contains("too-narrow"));
+    // Logged once, not on every pass.
+    root->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(capture.countStartingWith("layout: unable to satisfy constraint"), 1u);
+}
+
+TEST_F(LayoutTest, OwnConstraintsCanBeRemovedAndAutoresizingFollowsTheSuperview) {
+    auto panel = std::make_shared<View>(Rect{0, 0, 200, 100});
+    auto fill = std::make_shared<View>(Rect{10, 10, 180, 80});
+    fill->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+    panel->addSubview(fill);
+    auto button = constrained();
+    root->addSubview(panel);
+    root->addSubview(button);
+    LayoutConstraint::activate({
+        button->heightAnchor().constraintEqualToConstant(56),
+        button->widthAnchor().constraintEqualToConstant(120),
+        button->topAnchor().constraintEqualTo(root->topAnchor(), 300),
+        button->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(button->frame().height(), 56);
+    // A screen removes its own height constraints and sets another.
+    std::vector<LayoutConstraintPtr> heights;
+    for (const auto& c : button->constraints())
+        if (c->firstAttribute() == LayoutAttribute::height) heights.push_back(c);
+    ASSERT_EQ(heights.size(), 1u);
+    button->removeConstraints(heights);
+    button->heightAnchor().constraintEqualToConstant(96)->setActive(true);
+    panel->setFrame({0, 0, 300, 200});
+    root->layoutIfNeeded();
+    EXPECT_EQ(button->frame().height(), 96);
+    EXPECT_EQ(str(fill->frame()), "10,10 280x180");
+}
+
+TEST_F(LayoutTest, PassesRunUpdateConstraintsThenLayoutSubviewsThenDidLayout) {
+    struct Recorder : View {
+        std::vector<std::string>* log = nullptr;
+        void updateConstraints() override {
+            log->push_back("update");
+            View::updateConstraints();
+        }
+        void layoutSubviews() override {
+            log->push_back("layout");
+            View::layoutSubviews();
+        }
+        void didLayoutSubviews() override { log->push_back("did"); }
+    };
+    std::vector<std::string> events;
+    auto v = std::make_shared<Recorder>();
+    v->log = &events;
+    root->addSubview(v);
+    v->setNeedsLayout();
+    v->setNeedsLayout();
+    RunLoop::main().runFor(seconds(0.01));  // the deferred pass, once
+    EXPECT_EQ(events, (std::vector<std::string>{"update", "layout", "did"}));
+    events.clear();
+    v->layoutIfNeeded();
+    EXPECT_TRUE(events.empty());
+}
