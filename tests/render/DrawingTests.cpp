@@ -1,0 +1,119 @@
+// Drawing checks by sampling pixels of rendered view trees.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/GradientLayer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/VisualEffectView.h"
+
+using namespace platform;
+
+namespace {
+
+void expectNear(const Color& got, const Color& want, double tolerance = 0.02) {
+    EXPECT_NEAR(got.red, want.red, tolerance);
+    EXPECT_NEAR(got.green, want.green, tolerance);
+    EXPECT_NEAR(got.blue, want.blue, tolerance);
+    EXPECT_NEAR(got.alpha, want.alpha, tolerance);
+}
+
+std::shared_ptr<View> box(Rect frame, Color color) {
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(color);
+    return v;
+}
+
+}  // namespace
+
+TEST(Drawing, BackgroundsCornersBordersClippingAndAlphaAtScale) {
+    RunLoop::main().useVirtualClock();
+    auto root = box({0, 0, 100, 100}, Color::white());
+    auto card = box({10, 10, 60, 60}, Color::rgba(0, 0, 1));
+    card->layer().setCornerRadius(20);
+    card->setClipsToBounds(true);
+    card->layer().setBorderWidth(2);
+    card->layer().setBorderColor(Color::rgba(1, 0, 0));
+    auto spill = box({40, 40, 60, 60}, Color::rgba(0, 1, 0));  // clipped by the card
+    card->addSubview(spill);
+    auto ghost = box({75, 75, 20, 20}, Color::black());
+    ghost->setAlpha(0.5);
+    root->addSubview(card);
+    root->addSubview(ghost);
+    Renderer renderer(3);
+    const Bitmap& frame = renderer.render(*root);
+    EXPECT_EQ(frame.pixelWidth(), 300);
+    expectNear(frame.pixelAtPoint({12, 12}), Color::white());            // rounded-off corner
+    expectNear(frame.pixelAtPoint({40, 30}), Color::rgba(0, 0, 1));        // card
+    expectNear(frame.pixelAtPoint({40, 10.5}), Color::rgba(1, 0, 0));      // border on top
+    expectNear(frame.pixelAtPoint({60, 60}), Color::rgba(0, 1, 0));        // subview inside
+    expectNear(frame.pixelAtPoint({72, 60}), Color::white());              // subview clipped
+    expectNear(frame.pixelAtPoint({85, 85}), Color::white(0.5), 0.03);     // half black over white
+}
+
+TEST(Drawing, GradientRunsLeftToRightAndCachedContentIsReused) {
+    auto root = box({0, 0, 200, 50}, Color::clear());
+    auto gradient = GradientLayer::make();
+    gradient->setColors({Color::rgba(1, 0, 0), Color::rgba(0, 0, 1)});
+    gradient->setStartPoint({0, 0.5});
+    gradient->setEndPoint({1, 0.5});
+    gradient->setFrame(root->bounds());
+    root->layer().insertSublayer(gradient, 0);
+    Renderer renderer(2);
+    renderer.render(*root);
+    const Bitmap& frame = renderer.render(*root);
+    EXPECT_EQ(renderer.lastFrameStats().contentsDrawn, 0);  // second frame composites the cache
+    Color left = frame.pixelAtPoint({2, 25}), right = frame.pixelAtPoint({198, 25}), mid = frame.pixelAtPoint({100, 25});
+    EXPECT_GT(left.red, 0.95);
+    EXPECT_GT(right.blue, 0.95);
+    EXPECT_NEAR(mid.red, 0.5, 0.03);
+    gradient->setColors({Color::rgba(0, 1, 0), Color::rgba(0, 1, 0)});
+    renderer.render(*root);
+    EXPECT_EQ(renderer.lastFrameStats().contentsDrawn, 1);
+    expectNear(renderer.render(*root).pixelAtPoint({2, 25}), Color::rgba(0, 1, 0));
+}
+
+TEST(Drawing, TextTemplateImagesMirroringAndBlur) {
+    auto root = box({0, 0, 120, 120}, Color::white());
+    auto label = std::make_shared<Label>(Rect{0, 0, 120, 40});
+    label->setText("WWWWWWWW");
+    label->setTextColor(Color::black());
+    label->setFont(Font::named("TitilliumWeb-Bold", 30));
+    root->addSubview(label);
+    // A template icon tinted red, mirrored: the left-pointing chevron then points right.
+    auto icon = std::make_shared<ImageView>(Rect{0, 40, 40, 40});
+    icon->setImage(Image::named("back-btn")->withRenderingMode(ImageRenderingMode::alwaysTemplate));
+    icon->setTintColor(Color::rgba(1, 0, 0));
+    root->addSubview(icon);
+    auto stripes = box({60, 60, 60, 60}, Color::black());
+    stripes->addSubview(box({30, 0, 30, 60}, Color::white()));
+    root->addSubview(stripes);
+    auto blur = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    blur->setFrame({60, 60, 60, 60});
+    root->addSubview(blur);
+
+    Renderer renderer(2);
+    const Bitmap& frame = renderer.render(*root);
+    int dark = 0;
+    for (int x = 0; x < 240; ++x)
+        for (int y = 0; y < 80; ++y) dark += frame.pixel(x, y).red < 0.3;
+    EXPECT_GT(dark, 500);  // glyphs were drawn
+    // The chevron's apex sits left of centre on its middle row; mirrored, right of it.
+    auto redAt = [](const Bitmap& b, double x, double y) {
+        Color c = b.pixelAtPoint({x, y});
+        return c.red > 0.6 && c.green < 0.4;
+    };
+    EXPECT_TRUE(redAt(frame, 16, 60));
+    EXPECT_FALSE(redAt(frame, 24, 60));
+    icon->setTransform(AffineTransform::scale(-1, 1));
+    const Bitmap& mirrored = renderer.render(*root);
+    EXPECT_FALSE(redAt(mirrored, 16, 60));
+    EXPECT_TRUE(redAt(mirrored, 24, 60));
+    // The blur mixes the black and white halves at their border and darkens them.
+    Color edge = mirrored.pixelAtPoint({89, 90});
+    EXPECT_GT(edge.red, 0.05);
+    EXPECT_LT(edge.red, 0.6);
+    EXPECT_LT(mirrored.pixelAtPoint({115, 90}).red, 0.8);
+    EXPECT_EQ(renderer.lastFrameStats().blurs, 1);
+}
