@@ -1,0 +1,58 @@
+// Decoding a 10,000-item content document against a bare simdjson parse of the same bytes.
+#include <simdjson.h>
+
+#include "app/data/ContentDocumentDecoder.h"
+#include "BenchSupport.h"
+
+using namespace velmora;
+
+int main() {
+    const std::string document = bench::modsDocument(bench::kItems);
+    std::printf("document: %d items, %zu bytes\n", bench::kItems, document.size());
+    constexpr int kRuns = 30;
+
+    simdjson::dom::parser parser;
+    std::size_t parsedElements = 0;
+    double bare = bench::bestMilliseconds(kRuns, [&] {
+        simdjson::dom::element root;
+        if (parser.parse(document.data(), document.size()).get(root)) std::abort();
+        parsedElements += root.type() == simdjson::dom::element_type::OBJECT;
+    });
+
+    std::size_t decodedItems = 0;
+    double decode = bench::bestMilliseconds(kRuns, [&] {
+        auto result = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
+        if (!result.ok()) std::abort();
+        decodedItems = result.value().size();
+    });
+    if (decodedItems != static_cast<std::size_t>(bench::kItems) || parsedElements == 0) return 2;
+
+    // What any decoder into these records pays after the parse: the 10,000 records with their
+    // strings, copied from ready-made views (no JSON work at all).
+    std::vector<std::string_view> texts;
+    {
+        auto result = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
+        for (const MainStruct& item : result.value())
+            for (const std::string* text : {&item.id, &item.image, &item.title, &item.description, &item.file})
+                texts.push_back(*text);
+    }
+    std::vector<std::string> keepAlive(texts.begin(), texts.end());
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = keepAlive[i];
+    double recordsOnly = bench::bestMilliseconds(kRuns, [&] {
+        std::vector<MainStruct> records;
+        records.reserve(bench::kItems);
+        for (std::size_t i = 0; i < texts.size(); i += 5) {
+            MainStruct& item = records.emplace_back();
+            item.id = texts[i];
+            item.image = texts[i + 1];
+            item.title = texts[i + 2];
+            item.description = texts[i + 3];
+            item.file = texts[i + 4];
+        }
+    });
+
+    bool ok = bench::report("decodeItems (mods, 10,000 items)", decode, "simdjson DOM parse", bare, 2.0);
+    std::printf("%-34s %9.3f ms   (%.2f of the bare parse: the records alone, no JSON)\n", "building 10,000 records only",
+                recordsOnly, recordsOnly / bare);
+    return ok ? 0 : 1;
+}
