@@ -1,0 +1,73 @@
+// The file operations of DropBoxFileManagementController: content documents, preview images
+// and archives.
+#include "app/remote/DropBoxFileManagementController.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLSessionDataTask.h"
+
+namespace velmora {
+
+bool DropBoxFileManagementController::downloadDocumentBytes(
+    const std::string& path, std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done) {
+    auto client = dropBoxClientInstance();
+    if (!client) return false;
+    client->files().download(path, [done = std::move(done)](std::optional<platform::DownloadResult> result,
+                                                            std::optional<platform::CallError> error) {
+        done(result ? std::optional(result->data) : std::nullopt, std::move(error));
+    });
+    return true;
+}
+
+void DropBoxFileManagementController::downloadPreviewImage(const std::string& path, BytesCompletion completion) {
+    platform::log("Downloading image from: " + path);
+    auto client = dropBoxClientInstance();
+    if (!client) {
+        // Asynchronously and on the loader's queue, like every other ending of this operation.
+        session_.delegateQueue().async([completion = std::move(completion)] { completion(std::nullopt); });
+        return;
+    }
+    client->files().getTemporaryLink(path, [this, completion = std::move(completion)](
+                                               std::optional<platform::TemporaryLinkResult> result,
+                                               std::optional<platform::CallError> error) {
+        fetchViaTemporaryLink(result, error, completion, "Error downloading image: ");
+    });
+}
+
+void DropBoxFileManagementController::downloadArchive(const std::string& path, BytesCompletion completion) {
+    platform::log("Downloading RAR file from: " + path);
+    auto client = dropBoxClientInstance();
+    if (!client) {
+        completion(std::nullopt);
+        return;
+    }
+    client->files().getTemporaryLink(path, [this, completion = std::move(completion)](
+                                               std::optional<platform::TemporaryLinkResult> result,
+                                               std::optional<platform::CallError> error) {
+        fetchViaTemporaryLink(result, error, completion, "Error downloading RAR file: ");
+    });
+}
+
+void DropBoxFileManagementController::fetchViaTemporaryLink(const std::optional<platform::TemporaryLinkResult>& result,
+                                                            const std::optional<platform::CallError>& error,
+                                                            BytesCompletion completion, const std::string& failureText) {
+    if (!result || !platform::URL::parse(result->link)) {
+        platform::log("Error getting temporary link: " + describeOptional(error));
+        completion(std::nullopt);
+        return;
+    }
+    // The status is not examined: whatever body arrives is handed on.
+    session_
+        .dataTask(result->link,
+                  [completion = std::move(completion), failureText](std::optional<platform::Data> data,
+                                                                    std::optional<platform::HTTPURLResponse>,
+                                                                    std::optional<platform::Error> fetchError) {
+                      if (!data || fetchError) {
+                          platform::log(failureText + (fetchError ? "Optional(" + fetchError->description() + ")" : "nil"));
+                          completion(std::nullopt);
+                          return;
+                      }
+                      completion(std::move(data));
+                  })
+        ->resume();
+}
+
+}  // namespace velmora

@@ -1,0 +1,105 @@
+#include "app/remote/RemoteContentSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/Paths.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+bool fail(std::string* error, std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+}
+
+}  // namespace
+
+std::optional<RemoteContentSettings> RemoteContentSettings::parse(const std::string& json, std::string* error) {
+    auto object = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    if (!object.is_object()) {
+        fail(error, "not a JSON object");
+        return std::nullopt;
+    }
+    RemoteContentSettings s;
+    struct Field {
+        const char* key;
+        std::string* target;
+        bool required;
+    };
+    const Field fields[] = {
+        {"appKey", &s.appKey, true},
+        {"appSecret", &s.appSecret, true},
+        {"authorizationCode", &s.authorizationCode, true},
+        {"fallbackRefreshToken", &s.fallbackRefreshToken, true},
+        {"tokenEndpoint", &s.tokenEndpoint, false},
+        {"apiHost", &s.apiHost, false},
+        {"contentHost", &s.contentHost, false},
+    };
+    for (const Field& f : fields) {
+        auto it = object.find(f.key);
+        if (it == object.end()) {
+            if (!f.required) continue;
+            fail(error, std::string("\"") + f.key + "\" is missing");
+            return std::nullopt;
+        }
+        if (!it->is_string()) {
+            fail(error, std::string("\"") + f.key + "\" is not a string");
+            return std::nullopt;
+        }
+        *f.target = it->get<std::string>();
+    }
+    return s;
+}
+
+std::optional<RemoteContentSettings> RemoteContentSettings::load(const fs::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        fail(error, file.string() + ": cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string reason;
+    auto settings = parse(text.str(), &reason);
+    if (!settings) fail(error, file.string() + ": " + reason);
+    return settings;
+}
+
+fs::path RemoteContentSettings::userFile() {
+    if (const char* explicitFile = env("VELMORA_SETTINGS")) return explicitFile;
+    if (const char* config = env("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
+        return fs::path(config) / "velmora" / "settings.json";
+    const char* home = env("HOME");
+    return fs::path(home ? home : "/tmp") / ".config" / "velmora" / "settings.json";
+}
+
+fs::path RemoteContentSettings::demoFile() { return platform::resourceDirectory() / "demo" / "app-settings.json"; }
+
+std::optional<RemoteContentSettings> RemoteContentSettings::resolve(const std::optional<fs::path>& explicitFile,
+                                                                    std::string* error, fs::path* chosen) {
+    fs::path file;
+    std::error_code ec;
+    if (explicitFile) {
+        file = *explicitFile;
+    } else if (env("VELMORA_SETTINGS") || fs::exists(userFile(), ec)) {
+        file = userFile();
+    } else {
+        file = demoFile();
+    }
+    if (chosen) *chosen = file;
+    return load(file, error);
+}
+
+}  // namespace velmora

@@ -1,0 +1,221 @@
+#include <atomic>
+
+#include "app/data/ContentDocumentDecoder.h"
+#include "tests/remote/RemoteFixture.h"
+
+using namespace remotetest;
+using E = velmora::EnhancementDetailScreenTypeEnum;
+
+namespace {
+
+class FileOperationsTest : public RemoteFixture {
+protected:
+    // Downloads `path` as `Document`; returns whether a document came. Fails the test when the
+    // completion does not come exactly once.
+    template <class Document>
+    std::optional<Document> download(const std::string& path) {
+        int calls = 0;
+        std::optional<Document> result;
+        controller->downloadContentDocument<Document>(path, [&](std::optional<Document> d) {
+            ++calls;
+            EXPECT_TRUE(platform::RunLoop::main().isMainThread());
+            result = std::move(d);
+        });
+        EXPECT_TRUE(waitFor([&] { return calls > 0; }));
+        drainMainQueue(platform::seconds(0.05));
+        EXPECT_EQ(calls, 1);
+        return result;
+    }
+
+    struct BytesOutcome {
+        std::atomic<int> calls{0};
+        std::optional<platform::Data> bytes;
+        std::atomic<bool> onMainThread{false};
+        std::mutex mutex;
+        velmora::DropBoxFileManagementController::BytesCompletion handler() {
+            return [this](std::optional<platform::Data> b) {
+                std::lock_guard lock(mutex);
+                bytes = std::move(b);
+                onMainThread = platform::RunLoop::main().isMainThread();
+                ++calls;
+            };
+        }
+    };
+};
+
+TEST_F(FileOperationsTest, WithoutClientDocumentsNeverCompleteArchivesAtOnceImagesLater) {
+    writeCategory(root, E::mops, 2);
+    startServer();
+
+    bool documentCalled = false;
+    controller->downloadContentDocument<velmora::MopsJSON>("/mods/content.json", [&](auto) { documentCalled = true; });
+
+    BytesOutcome archive;
+    controller->downloadArchive("/mods/mods-0.zip", archive.handler());
+    EXPECT_EQ(archive.calls, 1);  // before returning
+    EXPECT_FALSE(archive.bytes);
+
+    BytesOutcome image;
+    controller->downloadPreviewImage("/mods/mods-0.png", image.handler());
+    ASSERT_TRUE(waitFor([&] { return image.calls > 0; }));
+    EXPECT_FALSE(image.bytes);
+    EXPECT_FALSE(image.onMainThread);
+
+    drainMainQueue();
+    EXPECT_FALSE(documentCalled);
+    EXPECT_EQ(image.calls, 1);
+    EXPECT_EQ(server->requestCount(), 0u);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Downloading RAR file from: /mods/mods-0.zip",
+                                                     "Downloading image from: /mods/mods-0.png"}));
+}
+
+TEST_F(FileOperationsTest, PreviewAndArchiveComeThroughTemporaryLinksOffTheMainThread) {
+    writeCategory(root, E::cars, 3);
+    startServer();
+    startSession();
+
+    BytesOutcome image, archive;
+    controller->downloadPreviewImage("/cars/cars-1.png", image.handler());
+    controller->downloadArchive("/cars/cars-2.zip", archive.handler());
+    ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
+    EXPECT_EQ(image.bytes->view(), previewBytes("cars-1"));
+    EXPECT_EQ(archive.bytes->view(), archiveBytes("cars-2"));
+    EXPECT_FALSE(image.onMainThread);
+    EXPECT_FALSE(archive.onMainThread);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Downloading image from: /cars/cars-1.png",
+                                                     "Downloading RAR file from: /cars/cars-2.zip"}));
+}
+
+TEST_F(FileOperationsTest, MissingFileLogsTheLinkError) {
+    startServer();
+    startSession();
+    BytesOutcome image;
+    controller->downloadPreviewImage("/mods/nothing.png", image.handler());
+    ASSERT_TRUE(waitFor([&] { return image.calls > 0; }));
+    EXPECT_FALSE(image.bytes);
+    ASSERT_EQ(log.lines().size(), 2u);
+    const std::string line = log.lines()[1];
+    EXPECT_TRUE(line.starts_with("Error getting temporary link: Optional([request-id ")) << line;
+    EXPECT_NE(line.find("API route error - path/not_found/"), std::string::npos) << line;
+}
+
+TEST_F(FileOperationsTest, ErrorPageOfATemporaryLinkIsHandedOnAsTheFile) {
+    startServer();
+    platform::TemporaryLinkResult result;
+    result.link = server->baseUrl() + "/temp/doesnotexist0000";
+    BytesOutcome outcome;
+    controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading image: ");
+    ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
+    ASSERT_TRUE(outcome.bytes);
+    EXPECT_EQ(outcome.bytes->view(), "Not Found");
+
+    // A link that is no address never reaches the network.
+    result.link = "not a link";
+    BytesOutcome bad;
+    controller->fetchViaTemporaryLink(result, std::nullopt, bad.handler(), "Error downloading image: ");
+    EXPECT_EQ(bad.calls, 1);
+    EXPECT_EQ(log.lines().back(), "Error getting temporary link: nil");
+}
+
+TEST_F(FileOperationsTest, FailedFetchLogsTheOperationsFailureText) {
+    startServer();
+    platform::TemporaryLinkResult result;
+    result.link = "http://127.0.0.1:1/temp/x";
+    BytesOutcome outcome;
+    controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading RAR file: ");
+    ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
+    EXPECT_FALSE(outcome.bytes);
+    EXPECT_EQ(log.lines().back(),
+              "Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect to the server.\")");
+}
+
+TEST_F(FileOperationsTest, DocumentsDecodeAndLogTheirOwnLines) {
+    writeCategory(root, E::mops, 2);
+    writeCategory(root, E::cars, 1);
+    writeCategory(root, E::tracks, 2);
+    writeCategory(root, E::сartographic, 2);
+    writeServers(root, 3);
+    startServer();
+    startSession();
+
+    auto mods = download<velmora::MopsJSON>("/mods/content.json");
+    ASSERT_TRUE(mods);
+    EXPECT_EQ(mods->mods.mods.size(), 2u);
+    const auto modsSize = std::filesystem::file_size(root / "mods" / "content.json");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{" Downloaded data json: " + std::to_string(modsSize) + " bytes"});
+
+    log.clear();
+    auto cars = download<velmora::CarsJSON>("/cars/content.json");
+    ASSERT_TRUE(cars);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "Downloaded JSON: CarsJSON(mods: Cars(cars: [NewCar(id: \"cars-0\", image: \"cars-0.png\", "
+                               "title: \"Title cars-0\", description: \"About cars-0\", file: \"cars-0.zip\", isLastAdded: true, "
+                               "isFavorite: nil, imageData: nil)]))"});
+
+    log.clear();
+    EXPECT_TRUE(download<velmora::TracksJSON>("/tracks/content.json"));
+    EXPECT_TRUE(download<velmora::GeographicalInformationDiagramMainJson>("/maps/content.json"));
+    auto servers = download<velmora::ServerJSON>("/servers/content.json");
+    ASSERT_TRUE(servers);
+    EXPECT_EQ(servers->characters.servers.at(2).id, "100027777");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FileOperationsTest, UndecodableDocumentsLogOnceAndCompleteWithNothing) {
+    // Items without "Last added" reject every document.
+    for (const char* folder : {"mods", "cars", "tracks", "maps"})
+        writeFile(root / folder / "content.json",
+                  categoryDocument(*velmora::categoryNamed(folder), nlohmann::json::array({{{"x", 1}}})).dump());
+    writeFile(root / "servers" / "content.json", R"({"characters": {"servers": [{"iolh": "a", "ij39bf": "b"}]}})");
+    startServer();
+    startSession();
+
+    const std::string missing = "JSON Serialization error: The data couldn\u2019t be read because it is missing.";
+    const std::string modsText = std::string(
+        velmora::decodeMopsJSON(platform::Data::fromString(
+                                    categoryDocument(E::mops, nlohmann::json::array({{{"x", 1}}})).dump()).view())
+            .error()
+            .description());
+    EXPECT_FALSE(download<velmora::MopsJSON>("/mods/content.json"));
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.lines()[0].starts_with(" Downloaded data json: "));
+    EXPECT_EQ(log.lines()[1], "JSON Serialization error: " + modsText);
+
+    log.clear();
+    EXPECT_FALSE(download<velmora::CarsJSON>("/cars/content.json"));
+    EXPECT_FALSE(download<velmora::TracksJSON>("/tracks/content.json"));
+    EXPECT_FALSE(download<velmora::GeographicalInformationDiagramMainJson>("/maps/content.json"));
+    EXPECT_FALSE(download<velmora::ServerJSON>("/servers/content.json"));
+    EXPECT_EQ(log.lines(), std::vector<std::string>(4, missing));
+}
+
+TEST_F(FileOperationsTest, DownloadFailuresLogPerDocument) {
+    startServer();
+    startSession();
+    struct Case {
+        std::function<bool()> run;
+        std::vector<std::string> prefixes;
+    };
+    const std::string notFound = "Optional([request-id ";
+    std::vector<Case> cases = {
+        {[&] { return download<velmora::MopsJSON>("/mods/content.json").has_value(); }, {"Error downloading file: " + notFound}},
+        {[&] { return download<velmora::CarsJSON>("/cars/content.json").has_value(); },
+         {"Error downloading file: " + notFound, "Detailed error: [request-id "}},
+        {[&] { return download<velmora::TracksJSON>("/tracks/content.json").has_value(); }, {" Error downloading file: " + notFound}},
+        {[&] { return download<velmora::GeographicalInformationDiagramMainJson>("/maps/content.json").has_value(); },
+         {"Error downloading file: " + notFound}},
+        {[&] { return download<velmora::ServerJSON>("/servers/content.json").has_value(); }, {"Error downloading file: " + notFound}},
+    };
+    for (auto& c : cases) {
+        log.clear();
+        EXPECT_FALSE(c.run());
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), c.prefixes.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with(c.prefixes[i])) << lines[i];
+            EXPECT_NE(lines[i].find("API route error - path/not_found/"), std::string::npos) << lines[i];
+        }
+    }
+}
+
+}  // namespace
