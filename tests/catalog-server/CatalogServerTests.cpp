@@ -44,13 +44,12 @@ protected:
         writeFile(base_ / "secret.txt", "outside the root");
         fs::create_symlink(base_ / "secret.txt", root_ / "mods" / "escape.txt");
 
-        catalogserver::ServerSettings settings;
-        settings.appKey = appKey;
-        settings.appSecret = appSecret;
-        settings.authorizationCodes = {code};
-        settings.refreshTokens = {refreshToken};
-        settings.linkLifetimeSeconds = 600;
-        server_ = std::make_unique<CatalogServer>(root_, settings);
+        settings_.appKey = appKey;
+        settings_.appSecret = appSecret;
+        settings_.authorizationCodes = {code};
+        settings_.refreshTokens = {refreshToken};
+        settings_.linkLifetimeSeconds = 600;
+        server_ = std::make_unique<CatalogServer>(root_, settings_);
         server_->setRequestLog([this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_ += line + "\n";
@@ -104,6 +103,7 @@ protected:
 
     fs::path base_;
     fs::path root_;
+    catalogserver::ServerSettings settings_;
     std::unique_ptr<CatalogServer> server_;
     std::mutex logMutex_;
     std::string log_;
@@ -386,6 +386,10 @@ TEST_F(CatalogServerTest, RefusingConnectionsAndListeningAgainOnTheSamePort)
     server_->setFaults({});
     EXPECT_EQ(server_->port(), port);
     EXPECT_EQ(download(argument, token)->status, 200);
+
+    // The port is this server's alone: a second server cannot share it.
+    CatalogServer second(root_, settings_);
+    EXPECT_FALSE(second.start("127.0.0.1", port));
 }
 
 TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)

@@ -14,6 +14,13 @@
 #include "tools/demo-catalog/CatalogText.h"
 #include "tools/demo-catalog/DemoCatalog.h"
 
+// fontconfig loses a few bytes once while parsing its configuration files (inside
+// FcInitLoadConfigAndFonts); LeakSanitizer reads these suppressions at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;

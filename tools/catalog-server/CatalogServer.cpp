@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Base64.h"
+#include "tools/catalog-server/ApiWire.h"
 #include "tools/catalog-server/CatalogTree.h"
 #include "tools/catalog-server/ServerClock.h"
 #include "tools/catalog-server/TokenStore.h"
@@ -24,134 +25,8 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* pathPattern = "(/(.|[\\r\\n])*|id:.*)|(rev:[0-9a-f]{9,})|(ns:[0-9]+(/.*)?)";
-constexpr const char* textType = "text/plain; charset=utf-8";
-constexpr const char* jsonType = "application/json";
 constexpr size_t fileChunk = 256 * 1024;
 constexpr size_t workerThreads = 32;
-
-unsigned randomByte()
-{
-    unsigned char byte = 0;
-    RAND_bytes(&byte, 1);
-    return byte;
-}
-
-std::string randomHex(size_t length)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string bytes(length, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    for (auto& c : bytes)
-        c = digits[static_cast<unsigned char>(c) & 15];
-    return bytes;
-}
-
-// error_summary ends with a random number of dots, as the real service does.
-std::string summaryDots()
-{
-    return std::string(randomByte() % 4, '.');
-}
-
-bool matchesPathPattern(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return true;
-    if (path.rfind("id:", 0) == 0)
-        return true;
-    if (path.rfind("rev:", 0) == 0) {
-        auto digits = path.substr(4);
-        return digits.size() >= 9 && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
-    }
-    if (path.rfind("ns:", 0) == 0) {
-        auto rest = path.substr(3);
-        auto slash = rest.find('/');
-        auto number = rest.substr(0, slash);
-        return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-    }
-    return false;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecode(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
-            && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> parseForm(std::string_view body)
-{
-    std::map<std::string, std::string> fields;
-    size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('&', start);
-        if (end == std::string_view::npos)
-            end = body.size();
-        auto pair = body.substr(start, end - start);
-        if (!pair.empty()) {
-            auto equals = pair.find('=');
-            auto name = formDecode(pair.substr(0, equals));
-            auto value = equals == std::string_view::npos ? std::string() : formDecode(pair.substr(equals + 1));
-            fields.emplace(std::move(name), std::move(value));
-        }
-        start = end + 1;
-    }
-    return fields;
-}
-
-bool isLoopback(const std::string& address)
-{
-    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
-}
-
-std::string mimeType(const std::string& name)
-{
-    auto dot = name.rfind('.');
-    auto extension = lowerCasePath(dot == std::string::npos ? std::string() : name.substr(dot + 1));
-    static const std::map<std::string, std::string> types = {
-        {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"json", "application/json"},
-        {"zip", "application/zip"}, {"txt", "text/plain"}};
-    auto it = types.find(extension);
-    return it == types.end() ? "application/octet-stream" : it->second;
-}
-
-const char* jsonTypeName(const nlohmann::json& value)
-{
-    if (value.is_null())
-        return "null";
-    if (value.is_boolean())
-        return "boolean";
-    if (value.is_number_integer())
-        return "integer";
-    if (value.is_number())
-        return "float";
-    if (value.is_array())
-        return "list";
-    if (value.is_object())
-        return "object";
-    return "string";
-}
 
 struct LinkEntry {
     CatalogFile file;
@@ -249,8 +124,6 @@ private:
     void handleAdmin(const httplib::Request& req, const std::string& body, httplib::Response& res);
 
     bool authorize(const httplib::Request& req, httplib::Response& res, const std::string& route);
-    bool parsePathArgument(const std::string& text, const std::string& source, bool headerSafe,
-        const std::vector<std::string>& allowed, std::string& path, std::string& rev, std::string& error);
     void send(httplib::Response& res, int status, const std::string& body, const std::string& type);
     void sendBadInput(httplib::Response& res, const std::string& route, const std::string& text);
     void sendTokenError(httplib::Response& res, const std::string& error, const std::string& description);
@@ -385,6 +258,11 @@ void CatalogServer::Impl::unlistenLocked()
 void CatalogServer::Impl::configure(httplib::Server& server)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    // httplib's default adds SO_REUSEPORT, which would let a second server share the port.
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Short keep-alive so that refusing connections and stopping take effect quickly.
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(100);
@@ -494,31 +372,18 @@ void CatalogServer::Impl::sendBadInput(httplib::Response& res, const std::string
 
 void CatalogServer::Impl::sendTokenError(httplib::Response& res, const std::string& error, const std::string& description)
 {
-    ordered_json body;
-    body["error"] = error;
-    body["error_description"] = description;
-    send(res, 400, body.dump(), jsonType);
+    send(res, 400, tokenErrorBody(error, description), jsonType);
 }
 
 void CatalogServer::Impl::sendAuthError(httplib::Response& res, const std::string& tag)
 {
-    ordered_json body;
-    body["error_summary"] = tag + "/" + summaryDots();
-    body["error"] = {{".tag", tag}};
     res.set_header("WWW-Authenticate", "Bearer");
-    send(res, 401, body.dump(), jsonType);
+    send(res, 401, authErrorBody(tag), jsonType);
 }
 
 void CatalogServer::Impl::sendLookupError(httplib::Response& res, LookupError error)
 {
-    std::string tag = lookupErrorTag(error);
-    ordered_json body;
-    body["error_summary"] = "path/" + tag + "/" + summaryDots();
-    ordered_json inner;
-    inner[".tag"] = "path";
-    inner["path"] = {{".tag", tag}};
-    body["error"] = inner;
-    send(res, 409, body.dump(), jsonType);
+    send(res, 409, lookupErrorBody(lookupErrorTag(error)), jsonType);
 }
 
 void CatalogServer::Impl::serveFile(httplib::Response& res, const CatalogFile& file, const std::string& type)
@@ -577,55 +442,6 @@ bool CatalogServer::Impl::authorize(const httplib::Request& req, httplib::Respon
     }
     sendAuthError(res, "invalid_access_token");
     return false;
-}
-
-bool CatalogServer::Impl::parsePathArgument(const std::string& text, const std::string& source, bool headerSafe,
-    const std::vector<std::string>& allowed, std::string& path, std::string& rev, std::string& error)
-{
-    error = source + ": could not decode input as JSON";
-    if (headerSafe) {
-        for (char c : text) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte >= 0x7F)
-                return false;
-        }
-    }
-    auto argument = nlohmann::json::parse(text, nullptr, false);
-    if (argument.is_discarded())
-        return false;
-    if (!argument.is_object()) {
-        error = source + ": expected object, got " + jsonTypeName(argument);
-        return false;
-    }
-    for (const auto& [key, value] : argument.items()) {
-        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-            error = source + ": unknown field '" + key + "'";
-            return false;
-        }
-    }
-    auto it = argument.find("path");
-    if (it == argument.end()) {
-        error = source + ": missing required field 'path'";
-        return false;
-    }
-    if (!it->is_string()) {
-        error = source + ": path: expected string, got " + jsonTypeName(*it);
-        return false;
-    }
-    path = it->get<std::string>();
-    if (!matchesPathPattern(path)) {
-        error = source + ": path: '" + path + "' did not match pattern '" + pathPattern + "'";
-        return false;
-    }
-    auto revIt = argument.find("rev");
-    if (revIt != argument.end() && !revIt->is_null()) {
-        if (!revIt->is_string()) {
-            error = source + ": rev: expected string, got " + jsonTypeName(*revIt);
-            return false;
-        }
-        rev = revIt->get<std::string>();
-    }
-    return true;
 }
 
 void CatalogServer::Impl::handleToken(const httplib::Request& req, const std::string& body, httplib::Response& res)
@@ -732,21 +548,20 @@ void CatalogServer::Impl::handleDownload(const httplib::Request& req, const std:
         sendBadInput(res, route, "Must provide HTTP header \"Dropbox-API-Arg\" or URL parameter \"arg\".");
         return;
     }
-    std::string path;
-    std::string rev;
+    PathArgument argument;
     std::string error;
-    if (!parsePathArgument(text, source, headerSafe, {"path", "rev"}, path, rev, error)) {
+    if (!parsePathArgument(text, source, headerSafe, {"path", "rev"}, argument, error)) {
         sendBadInput(res, route, error);
         return;
     }
     CatalogFile file;
-    auto lookup = tree_.lookup(path, file);
+    auto lookup = tree_.lookup(argument.path, file);
     if (lookup != LookupError::none) {
         sendLookupError(res, lookup);
         return;
     }
     auto metadata = tree_.metadata(file);
-    if (!metadata || (!rev.empty() && rev != (*metadata)["rev"].get<std::string>())) {
+    if (!metadata || (!argument.rev.empty() && argument.rev != (*metadata)["rev"].get<std::string>())) {
         sendLookupError(res, LookupError::notFound);
         return;
     }
@@ -775,15 +590,14 @@ void CatalogServer::Impl::handleTemporaryLink(const httplib::Request& req, const
                   "\"text/plain; charset=dropbox-cors-hack\".");
         return;
     }
-    std::string path;
-    std::string rev;
+    PathArgument argument;
     std::string error;
-    if (!parsePathArgument(body, "request body", false, {"path"}, path, rev, error)) {
+    if (!parsePathArgument(body, "request body", false, {"path"}, argument, error)) {
         sendBadInput(res, route, error);
         return;
     }
     CatalogFile file;
-    auto lookup = tree_.lookup(path, file);
+    auto lookup = tree_.lookup(argument.path, file);
     if (lookup != LookupError::none) {
         sendLookupError(res, lookup);
         return;

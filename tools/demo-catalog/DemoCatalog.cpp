@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <future>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -73,38 +71,30 @@ std::string dataFile(const DemoItem& item, std::string_view category, SeededRand
     return text;
 }
 
-// Pictures are the slow part: they are painted on a few threads, each writing its own files.
 bool writeItemFiles(const fs::path& folder, std::string_view category, const std::vector<DemoItem>& items,
     const GeneratorOptions& options, std::uint64_t seed, std::string& error)
 {
     std::string caption;
     for (char c : category)
         caption.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::vector<std::future<std::string>> results;
-    for (unsigned worker = 0; worker < workers; ++worker) {
-        results.push_back(std::async(std::launch::async, [&, worker]() -> std::string {
-            for (size_t index = worker; index < items.size(); index += workers) {
-                const auto& item = items[index];
-                SeededRandom random(seed ^ (0x51ED270B27AB1ULL * (index + 1)));
-                PreviewRequest request {item.title, caption, random.next(), options.pictureWidth, options.pictureHeight};
-                auto png = paintPreviewPng(request);
-                if (png.empty() || !writeFile(folder / (item.slug + ".png"), png))
-                    return "cannot write the picture of " + item.slug;
-                auto zip = makeZip({{item.slug + "/readme.txt", readme(item, category)},
-                    {item.slug + "/" + std::string(category) + ".ini", dataFile(item, category, random)}});
-                if (zip.empty() || !writeFile(folder / (item.slug + ".zip"), zip))
-                    return "cannot write the archive of " + item.slug;
-            }
-            return {};
-        }));
+    PreviewPainter painter;
+    for (size_t index = 0; index < items.size(); ++index) {
+        const auto& item = items[index];
+        SeededRandom random(seed ^ (0x51ED270B27AB1ULL * (index + 1)));
+        PreviewRequest request {item.title, caption, random.next(), options.pictureWidth, options.pictureHeight};
+        auto png = painter.paintPng(request);
+        if (png.empty() || !writeFile(folder / (item.slug + ".png"), png)) {
+            error = "cannot write the picture of " + item.slug;
+            return false;
+        }
+        auto zip = makeZip({{item.slug + "/readme.txt", readme(item, category)},
+            {item.slug + "/" + std::string(category) + ".ini", dataFile(item, category, random)}});
+        if (zip.empty() || !writeFile(folder / (item.slug + ".zip"), zip)) {
+            error = "cannot write the archive of " + item.slug;
+            return false;
+        }
     }
-    for (auto& result : results) {
-        auto message = result.get();
-        if (!message.empty() && error.empty())
-            error = message;
-    }
-    return error.empty();
+    return true;
 }
 
 }  // namespace

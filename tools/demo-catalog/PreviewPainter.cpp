@@ -85,9 +85,11 @@ void paintShapes(cairo_t* cr, const PreviewRequest& request, SeededRandom& rando
     cairo_fill(cr);
 }
 
-void paintText(cairo_t* cr, const PreviewRequest& request)
+void paintText(cairo_t* cr, PangoFontMap* fontMap, const PreviewRequest& request)
 {
-    std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_cairo_create_layout(cr), g_object_unref);
+    std::unique_ptr<PangoContext, decltype(&g_object_unref)> context(pango_font_map_create_context(fontMap), g_object_unref);
+    pango_cairo_update_context(cr, context.get());
+    std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_layout_new(context.get()), g_object_unref);
     auto font = [](const char* description) {
         return std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)>(
             pango_font_description_from_string(description), pango_font_description_free);
@@ -119,14 +121,24 @@ void paintText(cairo_t* cr, const PreviewRequest& request)
 
 }  // namespace
 
-std::string paintPreviewPng(const PreviewRequest& request)
+PreviewPainter::PreviewPainter()
+    : fontMap_(pango_cairo_font_map_new())
+{
+}
+
+PreviewPainter::~PreviewPainter()
+{
+    g_object_unref(fontMap_);
+}
+
+std::string PreviewPainter::paintPng(const PreviewRequest& request)
 {
     auto surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, request.width, request.height);
     auto cr = cairo_create(surface);
     SeededRandom random(request.seed);
     paintBackground(cr, request, random);
     paintShapes(cr, request, random);
-    paintText(cr, request);
+    paintText(cr, fontMap_, request);
     cairo_destroy(cr);
     std::string png;
     if (cairo_surface_write_to_png_stream(surface, appendToString, &png) != CAIRO_STATUS_SUCCESS)

@@ -1,8 +1,10 @@
 #pragma once
 // Paints an item's preview picture: a gradient, a few shapes and the item's title, as PNG bytes.
-// Deterministic for the same title, category and seed. Any thread (each call owns its surface).
+// Deterministic for the same title, caption and seed.
 #include <cstdint>
 #include <string>
+
+typedef struct _PangoFontMap PangoFontMap;  // NOLINT: Pango's own declaration
 
 namespace democatalog {
 
@@ -14,7 +16,20 @@ struct PreviewRequest {
     int height = 400;
 };
 
-// Empty on failure.
-std::string paintPreviewPng(const PreviewRequest& request);
+// Owns its own Pango font map, so that everything it loads is released with it.
+// One thread at a time.
+class PreviewPainter {
+public:
+    PreviewPainter();
+    ~PreviewPainter();
+    PreviewPainter(const PreviewPainter&) = delete;
+    PreviewPainter& operator=(const PreviewPainter&) = delete;
+
+    // Empty on failure.
+    std::string paintPng(const PreviewRequest& request);
+
+private:
+    PangoFontMap* fontMap_;
+};
 
 }  // namespace democatalog
