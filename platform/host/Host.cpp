@@ -1,0 +1,68 @@
+#include "platform/host/Host.h"
+
+#include <fstream>
+
+#include "platform/foundation/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/kit/ViewInspection.h"
+
+namespace platform {
+
+bool hasRunningAnimations(View& root) {
+    if (root.hasAnimations()) return true;
+    for (auto& s : root.subviews())
+        if (hasRunningAnimations(*s)) return true;
+    return false;
+}
+
+void Host::launch(const AppDefinition& app, const Device& device) {
+    Application::shared().terminate();
+    Application::shared().launch(app.makeDelegate ? app.makeDelegate() : nullptr, device, app.makeSceneDelegate);
+    if (Window* w = window()) windowDidChange(*w);
+    settle();
+}
+
+Window* Host::window() const {
+    if (Window* key = Application::shared().keyWindow()) return key;
+    auto windows = Application::shared().windows();
+    return windows.empty() ? nullptr : windows.front();
+}
+
+void Host::settle(double limit) {
+    runFor(0);
+    Window* w = window();
+    if (!w) return;
+    w->updateIfNeeded();
+    double waited = 0;
+    while (waited < limit && (w = window()) && hasRunningAnimations(*w)) {
+        step(1.0 / 60);
+        waited += 1.0 / 60;
+    }
+    if ((w = window())) {
+        w->updateIfNeeded();
+        w->layoutIfNeeded();
+    }
+}
+
+bool Host::writeScreenshot(const std::filesystem::path& path) {
+    Window* w = window();
+    if (!w) return false;
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    w->layoutIfNeeded();
+    Bitmap bitmap = Renderer::snapshot(*w, w->scale());
+    return bitmap.writePng(path);
+}
+
+bool Host::writeViewTree(const std::filesystem::path& path) {
+    Window* w = window();
+    if (!w) return false;
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    w->layoutIfNeeded();
+    std::ofstream out(path);
+    out << viewTreeJson(*w) << "\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace platform

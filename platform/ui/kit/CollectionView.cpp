@@ -1,0 +1,129 @@
+#include "platform/ui/kit/CollectionView.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void CollectionViewFlowLayout::invalidate() {
+    if (collectionView_) collectionView_->reloadItems({});
+}
+
+CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewFlowLayout> layout)
+    : ItemListView(frame), layout_(std::move(layout)) {
+    layout_->collectionView_ = this;
+}
+
+void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegateFlowLayout> delegate) {
+    delegate_ = delegate;
+    ScrollView::setDelegate(std::move(delegate));
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
+                                                                        const IndexPath& indexPath) {
+    auto cell = dequeue(reuseIdentifier, indexPath);
+    auto typed = std::dynamic_pointer_cast<CollectionViewCell>(cell);
+    if (!typed) throw std::logic_error("the class registered for " + reuseIdentifier + " is not a collection view cell");
+    return typed;
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAt(const IndexPath& indexPath) const {
+    return std::static_pointer_cast<CollectionViewCell>(cellForItem(indexPath));
+}
+
+int CollectionView::dataSourceSections() const {
+    auto ds = dataSource_.lock();
+    return ds ? ds->numberOfSections(const_cast<CollectionView&>(*this)) : 0;
+}
+
+int CollectionView::dataSourceItems(int section) const {
+    auto ds = dataSource_.lock();
+    return ds ? ds->numberOfItemsInSection(const_cast<CollectionView&>(*this), section) : 0;
+}
+
+std::shared_ptr<ReusableCell> CollectionView::dataSourceCell(const IndexPath& indexPath) {
+    auto ds = dataSource_.lock();
+    return ds ? ds->cellForItemAt(*this, indexPath) : nullptr;
+}
+
+void CollectionView::didSelect(const IndexPath& indexPath) {
+    if (auto d = delegate_.lock()) d->didSelectItemAt(*this, indexPath);
+}
+
+ItemListView::Layout CollectionView::computeLayout() {
+    Layout out;
+    auto d = delegate_.lock();
+    double width = bounds().width();
+    double y = 0;
+    int sections = numberOfSections();
+    for (int s = 0; s < sections; ++s) {
+        EdgeInsets inset = layout_->sectionInset();
+        double lineSpacing = layout_->minimumLineSpacing();
+        double itemSpacing = layout_->minimumInteritemSpacing();
+        if (d) {
+            if (auto v = d->insetForSectionAt(*this, *layout_, s)) inset = *v;
+            if (auto v = d->minimumLineSpacingForSectionAt(*this, *layout_, s)) lineSpacing = *v;
+            if (auto v = d->minimumInteritemSpacingForSectionAt(*this, *layout_, s)) itemSpacing = *v;
+        }
+        int count = numberOfItems(s);
+        y += inset.top;
+        double available = width - inset.left - inset.right;
+        std::vector<Size> sizes(count);
+        for (int i = 0; i < count; ++i) {
+            std::optional<Size> size;
+            if (d) size = d->sizeForItemAt(*this, *layout_, {s, i});
+            sizes[i] = size.value_or(layout_->itemSize());
+        }
+        int i = 0;
+        bool firstLine = true;
+        while (i < count) {
+            // Fill a line: at least one item, then as many as fit with the minimum spacing.
+            int first = i;
+            double used = sizes[i].width;
+            double height = sizes[i].height;
+            ++i;
+            while (i < count && used + itemSpacing + sizes[i].width <= available + 1e-6) {
+                used += itemSpacing + sizes[i].width;
+                height = std::max(height, sizes[i].height);
+                ++i;
+            }
+            if (!firstLine) y += lineSpacing;
+            firstLine = false;
+            int n = i - first;
+            double gap = itemSpacing;
+            double x = inset.left;
+            if (n == 1) {
+                x = inset.left + (available - sizes[first].width) / 2;
+            } else {
+                double widths = used - itemSpacing * (n - 1);
+                gap = (available - widths) / (n - 1);
+            }
+            Line line{y, y + height, out.frames.size(), static_cast<std::size_t>(n)};
+            for (int k = first; k < i; ++k) {
+                Size sz = sizes[k];
+                out.frames.push_back({x, y + (height - sz.height) / 2, sz.width, sz.height});
+                out.paths.push_back({s, k});
+                x += sz.width + gap;
+            }
+            out.lines.push_back(line);
+            y += height;
+        }
+        y += inset.bottom;
+    }
+    out.contentSize = {width, y};
+    return out;
+}
+
+void CollectionView::scrollToItem(const IndexPath& indexPath, CollectionViewScrollPosition position, bool animated) {
+    layoutIfNeeded();
+    auto frame = frameForItem(indexPath);
+    if (!frame) return;
+    EdgeInsets e = adjustedContentInset();
+    double h = bounds().height();
+    double y = frame->minY() - e.top;
+    if (position == CollectionViewScrollPosition::centeredVertically) y = frame->midY() - h / 2;
+    else if (position == CollectionViewScrollPosition::bottom) y = frame->maxY() - h + e.bottom;
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    setContentOffset({contentOffset().x, std::clamp(y, lo.y, hi.y)}, animated);
+}
+
+}  // namespace platform
