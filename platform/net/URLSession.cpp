@@ -8,6 +8,9 @@
 #include <new>
 #include <string_view>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/net/URL.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSessionDataTask.h"
@@ -21,7 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 // The most a transfer reserves up front for an announced body; beyond it the buffer grows.
 constexpr std::int64_t kMaxReservation = std::int64_t{4} << 30;
-constexpr long kReceiveBufferSize = 512 * 1024;
+constexpr long kReceiveBufferSize = 128 * 1024;
+// Bodies from this size on ask for huge pages: a quarter-gigabyte archive would otherwise
+// take 65,536 page faults, which cost more than the copying itself on a virtual machine.
+constexpr std::size_t kHugePageAdviceFrom = 8 * 1024 * 1024;
 constexpr long kMaxWaitMillis = 1000;
 
 void initializeCurlOnce() {
@@ -33,6 +39,14 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
+}
+
+void adviseHugePages(Bytes& buffer) {
+    if (buffer.capacity() < kHugePageAdviceFrom) return;
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.capacity()) & ~(pageSize - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 URLErrorCode errorCodeFor(CURLcode code) {
@@ -113,6 +127,7 @@ size_t URLSessionLoader::Transfer::onHeader(char* buffer, size_t size, size_t co
         if (length > 0 && t->body.capacity() < static_cast<size_t>(length)) {
             try {
                 t->body.reserve(static_cast<size_t>(std::min<std::int64_t>(length, kMaxReservation)));
+                adviseHugePages(t->body);
             } catch (const std::bad_alloc&) {
                 // A length we cannot reserve: the buffer grows as the bytes come.
             }
