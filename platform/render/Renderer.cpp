@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -19,10 +20,24 @@ struct ContentCache {
     int width = 0;
     int height = 0;
     double scale = 0;
+    bool opaque = false;  // every pixel has alpha 255
     ~ContentCache() {
         if (surface) cairo_surface_destroy(surface);
     }
 };
+
+bool allOpaque(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
 
 double secondsNow() {
     return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count();
@@ -78,10 +93,34 @@ void Renderer::drawContent(cairo_t* cr, View& view) {
     ++stats_.contentsDrawn;
 }
 
-void Renderer::compositeContent(cairo_t* cr, View& view) {
+void Renderer::paintSurface(cairo_t* cr, cairo_surface_t* surface, double alpha, bool opaque) {
+    cairo_save(cr);
+    cairo_scale(cr, 1 / scale_, 1 / scale_);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    // Pixel-aligned copies need no filtering; transformed ones get a good filter.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool aligned = m.xy == 0 && m.yx == 0 && std::fabs(m.xx - 1) < 1e-9 && std::fabs(m.yy - 1) < 1e-9 &&
+                   std::fabs(m.x0 - std::round(m.x0)) < 1e-6 && std::fabs(m.y0 - std::round(m.y0)) < 1e-6;
+    cairo_pattern_set_filter(cairo_get_source(cr), aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    // An opaque, pixel-aligned surface replaces what is under it: a plain copy.
+    if (opaque && aligned && alpha >= 0.999 && !inGroup_) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (alpha < 0.999)
+        cairo_paint_with_alpha(cr, alpha);
+    else
+        cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Renderer::compositeContent(cairo_t* cr, View& view, double alpha) {
     Rect b = view.bounds();
     if (!caching_) {
+        if (alpha < 0.999) cairo_push_group(cr);
         drawContent(cr, view);
+        if (alpha < 0.999) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
         return;
     }
     int pw = static_cast<int>(std::ceil(b.width() * scale_ - 1e-6));
@@ -103,21 +142,17 @@ void Renderer::compositeContent(cairo_t* cr, View& view) {
         cairo_paint(c);
         cairo_set_operator(c, CAIRO_OPERATOR_OVER);
         cairo_scale(c, scale_, scale_);
+        if (view.layer().masksToBounds()) {
+            view.layer().addShapePath(c, {0, 0, b.width(), b.height()});
+            cairo_clip(c);
+        }
         drawContent(c, view);
         cairo_destroy(c);
+        // Only big surfaces are worth the check: they are the ones a plain copy speeds up.
+        cache->opaque = pw * ph >= 200000 && allOpaque(cache->surface);
         state.contentDirty = false;
     }
-    cairo_save(cr);
-    cairo_scale(cr, 1 / scale_, 1 / scale_);
-    cairo_set_source_surface(cr, cache->surface, 0, 0);
-    // Pixel-aligned copies need no filtering; transformed ones get a good filter.
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    bool aligned = m.xy == 0 && m.yx == 0 && std::fabs(m.xx - 1) < 1e-9 && std::fabs(m.yy - 1) < 1e-9 &&
-                   std::fabs(m.x0 - std::round(m.x0)) < 1e-6 && std::fabs(m.y0 - std::round(m.y0)) < 1e-6;
-    cairo_pattern_set_filter(cairo_get_source(cr), aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    paintSurface(cr, cache->surface, alpha, cache->opaque);
 }
 
 void Renderer::drawBlur(cairo_t* cr, View& view, cairo_surface_t* target) {
@@ -177,6 +212,80 @@ void Renderer::drawBlur(cairo_t* cr, View& view, cairo_surface_t* target) {
     ++stats_.blurs;
 }
 
+namespace {
+
+bool containsBlur(const View& view) {
+    if (dynamic_cast<const VisualEffectView*>(&view)) return true;
+    for (const auto& sub : view.subviews())
+        if (!sub->isHidden() && containsBlur(*sub)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Renderer::keepsSubtree(View& view) const {
+    // Clipping to a rounded shape costs a mask every frame; a clipping card whose subtree did
+    // not change is composited from one kept surface instead. Blur depends on what lies
+    // behind, so subtrees with blur are always drawn.
+    return caching_ && view.layer().masksToBounds() && !view.subviews().empty() &&
+           !view.renderState().transitionSnapshot && !containsBlur(view);
+}
+
+void Renderer::drawSubtreeCached(cairo_t* cr, View& view, cairo_surface_t* target, double now, double alpha) {
+    Rect b = view.bounds();
+    int pw = static_cast<int>(std::ceil(b.width() * scale_ - 1e-6));
+    int ph = static_cast<int>(std::ceil(b.height() * scale_ - 1e-6));
+    if (pw <= 0 || ph <= 0) return;
+    auto& state = view.renderState();
+    auto cache = std::static_pointer_cast<ContentCache>(state.subtreeCache);
+    if (!cache || cache->width != pw || cache->height != ph || cache->scale != scale_ || state.subtreeDirty) {
+        if (!cache || cache->width != pw || cache->height != ph) {
+            cache = std::make_shared<ContentCache>();
+            cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+            cache->width = pw;
+            cache->height = ph;
+            state.subtreeCache = cache;
+        }
+        cache->scale = scale_;
+        cairo_t* c = cairo_create(cache->surface);
+        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_scale(c, scale_, scale_);
+        drawInside(c, view, target, now, 1);
+        cairo_destroy(c);
+        state.subtreeDirty = false;
+        ++stats_.subtreesDrawn;
+    }
+    paintSurface(cr, cache->surface, alpha, false);
+}
+
+// The view's own look and its subviews, clipped, then its border: in the view's coordinates.
+void Renderer::drawInside(cairo_t* cr, View& view, cairo_surface_t* target, double now, double alpha) {
+    Rect b = view.bounds();
+    const Layer& layer = view.layer();
+    cairo_save(cr);
+    if (layer.masksToBounds() && !view.subviews().empty()) {
+        layer.addShapePath(cr, {0, 0, b.width(), b.height()});
+        cairo_clip(cr);
+    }
+    drawBlur(cr, view, target);
+    if (hasOwnContent(view)) compositeContent(cr, view, alpha);
+    if (!view.subviews().empty()) {
+        cairo_translate(cr, -b.x(), -b.y());
+        for (const auto& sub : view.subviews()) drawView(cr, *sub, target, now);
+    }
+    cairo_restore(cr);
+    if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {
+        const Color& c = layer.borderColor();
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_line_width(cr, layer.borderWidth());
+        double h = layer.borderWidth() / 2;
+        layer.addShapePath(cr, Rect{0, 0, b.width(), b.height()}.insetBy(h, h));
+        cairo_stroke(cr);
+    }
+}
+
 void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double now) {
     if (view.isHidden()) return;
     double alpha = view.presentationAlpha();
@@ -200,10 +309,17 @@ void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double
     if (rs.transitionSnapshot && rs.transitionDuration > 0)
         transitionProgress = std::clamp((now - rs.transitionStart) / rs.transitionDuration, 0.0, 1.0);
     bool transitioning = rs.transitionSnapshot && transitionProgress < 1;
-    bool group = alpha < 0.999 || transitioning;
-    if (group) cairo_push_group(cr);
     const Layer& layer = view.layer();
-    bool clips = layer.masksToBounds();
+    bool kept = !transitioning && keepsSubtree(view);
+    // One surface to paint takes the alpha itself; anything more is grouped first.
+    bool single = kept || (view.subviews().empty() && layer.borderWidth() <= 0 &&
+                           !dynamic_cast<const VisualEffectView*>(&view));
+    bool group = transitioning || (alpha < 0.999 && !single);
+    double paintAlpha = group ? 1.0 : alpha;
+    if (group) {
+        cairo_push_group(cr);
+        ++inGroup_;
+    }
     if (transitioning) {
         auto snapshot = std::static_pointer_cast<Bitmap>(rs.transitionSnapshot);
         cairo_save(cr);
@@ -213,31 +329,16 @@ void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double
         cairo_restore(cr);
         cairo_push_group(cr);
     }
-    cairo_save(cr);
-    if (clips) {
-        layer.addShapePath(cr, {0, 0, b.width(), b.height()});
-        cairo_clip(cr);
-    }
-    drawBlur(cr, view, target);
-    if (hasOwnContent(view)) compositeContent(cr, view);
-    if (!view.subviews().empty()) {
-        cairo_translate(cr, -b.x(), -b.y());
-        for (const auto& sub : view.subviews()) drawView(cr, *sub, target, now);
-    }
-    cairo_restore(cr);
-    if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {
-        const Color& c = layer.borderColor();
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-        cairo_set_line_width(cr, layer.borderWidth());
-        double h = layer.borderWidth() / 2;
-        layer.addShapePath(cr, Rect{0, 0, b.width(), b.height()}.insetBy(h, h));
-        cairo_stroke(cr);
-    }
+    if (kept)
+        drawSubtreeCached(cr, view, target, now, paintAlpha);
+    else
+        drawInside(cr, view, target, now, paintAlpha);
     if (transitioning) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, transitionProgress);
     }
     if (group) {
+        --inGroup_;
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);
     }

@@ -3,7 +3,9 @@
 // free sublayers, draw()) is kept as a surface of the view's size in pixels and drawn again
 // only after setNeedsDisplay() or a change of size or scale; every frame then composites the
 // kept surfaces with the views' positions, transforms, alpha, clipping and rounded corners,
-// borders, and the blur of visual-effect views. With caching off every view is drawn afresh.
+// borders, and the blur of visual-effect views. A clipping view with subviews (a card) keeps
+// its whole composited subtree while nothing in it changes. With caching off every view is
+// drawn afresh.
 //
 // The renderer lays nothing out: call layoutIfNeeded() on the root first (RootView does).
 // Threads: main thread (it reads views).
@@ -33,6 +35,7 @@ public:
         int viewsComposited = 0;
         int contentsDrawn = 0;   // views whose content was drawn (not taken from the cache)
         int blurs = 0;
+        int subtreesDrawn = 0;   // kept subtrees drawn again
     };
     const Stats& lastFrameStats() const { return stats_; }
 
@@ -43,15 +46,20 @@ public:
 
 private:
     void drawView(cairo_t* cr, View& view, cairo_surface_t* target, double now);
+    void drawInside(cairo_t* cr, View& view, cairo_surface_t* target, double now, double alpha);
+    bool keepsSubtree(View& view) const;
+    void drawSubtreeCached(cairo_t* cr, View& view, cairo_surface_t* target, double now, double alpha);
+    void paintSurface(cairo_t* cr, cairo_surface_t* surface, double alpha, bool opaque);
     void drawContent(cairo_t* cr, View& view);
     bool hasOwnContent(const View& view) const;
-    void compositeContent(cairo_t* cr, View& view);
+    void compositeContent(cairo_t* cr, View& view, double alpha);
     void drawBlur(cairo_t* cr, View& view, cairo_surface_t* target);
 
     double scale_;
     bool caching_ = true;
     Bitmap frame_;
     Stats stats_;
+    int inGroup_ = 0;  // pushed groups: a plain copy there would lose what lies under it
 };
 
 }  // namespace platform

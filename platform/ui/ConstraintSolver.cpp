@@ -100,9 +100,32 @@ public:
         }
     }
 
+    // Adds coefficient * other: one merge of the two sorted cell lists.
     void insert(const Row& other, double coefficient = 1) {
         constant_ += other.constant_ * coefficient;
-        for (const auto& [s, c] : other.cells_) insert(s, c * coefficient);
+        if (other.cells_.size() <= 2) {
+            for (const auto& [s, c] : other.cells_) insert(s, c * coefficient);
+            return;
+        }
+        std::vector<std::pair<Symbol, double>> merged;
+        merged.reserve(cells_.size() + other.cells_.size());
+        auto a = cells_.begin(), ae = cells_.end();
+        auto b = other.cells_.begin(), be = other.cells_.end();
+        while (a != ae || b != be) {
+            if (b == be || (a != ae && a->first < b->first)) {
+                merged.push_back(*a++);
+            } else if (a == ae || b->first < a->first) {
+                double v = b->second * coefficient;
+                if (!nearZero(v)) merged.emplace_back(b->first, v);
+                ++b;
+            } else {
+                double v = a->second + b->second * coefficient;
+                if (!nearZero(v)) merged.emplace_back(a->first, v);
+                ++a;
+                ++b;
+            }
+        }
+        cells_ = std::move(merged);
     }
 
     void remove(Symbol s) {

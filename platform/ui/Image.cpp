@@ -24,9 +24,13 @@ struct Image::Content {
     bool badgeCircle = true;
     double badgeCornerRadius = 0;
     double inset = 0;                   // fraction of the size on each side around the picture
+    // Vector pictures drawn once per pixel size and kept (a few sizes).
+    mutable std::mutex rasterMutex;
+    mutable std::vector<std::pair<std::pair<int, int>, cairo_surface_t*>> rasterized;  // GUARDED_BY(rasterMutex)
     ~Content() {
         if (raster) cairo_surface_destroy(raster);
         if (svg) g_object_unref(svg);
+        for (auto& entry : rasterized) cairo_surface_destroy(entry.second);
     }
 };
 
@@ -92,15 +96,10 @@ ImagePtr Image::withTintColor(const Color& color) const {
     return copy;
 }
 
-void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, double alpha) const {
-    if (rect.isEmpty()) return;
-    bool asTemplate = renderingMode_ == ImageRenderingMode::alwaysTemplate ||
-                      (renderingMode_ == ImageRenderingMode::automatic && manifestTemplate_);
-    std::optional<Color> fill = tint_ ? tint_ : tint;
-    if (!asTemplate) fill.reset();
-    cairo_save(cr);
-    if (fill) cairo_push_group(cr);
-    const Content& c = *content_;
+namespace {
+
+// Draws the badge and the picture of `c` into `rect` (user space of `cr`).
+void drawContent(cairo_t* cr, const Image::Content& c, const Rect& rect, Size size) {
     Rect inner = rect;
     if (c.badgeColor) {
         const Color& b = *c.badgeColor;
@@ -108,7 +107,7 @@ void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, doubl
         if (c.badgeCircle) {
             cairo_arc(cr, rect.midX(), rect.midY(), std::min(rect.width(), rect.height()) / 2, 0, 2 * M_PI);
         } else {
-            double r = std::min({c.badgeCornerRadius * rect.width() / size_.width, rect.width() / 2, rect.height() / 2});
+            double r = std::min({c.badgeCornerRadius * rect.width() / size.width, rect.width() / 2, rect.height() / 2});
             cairo_new_sub_path(cr);
             cairo_arc(cr, rect.maxX() - r, rect.minY() + r, r, -M_PI / 2, 0);
             cairo_arc(cr, rect.maxX() - r, rect.maxY() - r, r, 0, M_PI / 2);
@@ -124,6 +123,7 @@ void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, doubl
         rsvg_handle_render_document(c.svg, cr, &viewport, nullptr);
     } else if (c.raster) {
         double pw = cairo_image_surface_get_width(c.raster), ph = cairo_image_surface_get_height(c.raster);
+        cairo_save(cr);
         cairo_rectangle(cr, inner.x(), inner.y(), inner.width(), inner.height());
         cairo_clip(cr);
         cairo_translate(cr, inner.x(), inner.y());
@@ -132,14 +132,61 @@ void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, doubl
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_paint(cr);
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace
+
+void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, double alpha) const {
+    if (rect.isEmpty()) return;
+    bool asTemplate = renderingMode_ == ImageRenderingMode::alwaysTemplate ||
+                      (renderingMode_ == ImageRenderingMode::automatic && manifestTemplate_);
+    std::optional<Color> fill = tint_ ? tint_ : tint;
+    if (!asTemplate) fill.reset();
+    const Content& c = *content_;
+    cairo_save(cr);
+    bool group = fill || alpha < 0.999;
+    if (group) cairo_push_group(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool axisAligned = m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+    if ((c.svg || c.badgeColor) && axisAligned) {
+        // Vector art is drawn once at this pixel size and kept: SVG rendering is slow.
+        int pw = int(std::lround(rect.width() * m.xx)), ph = int(std::lround(rect.height() * m.yy));
+        cairo_surface_t* surface = nullptr;
+        if (pw > 0 && ph > 0 && pw <= 4096 && ph <= 4096) {
+            std::lock_guard lock(c.rasterMutex);
+            for (auto& entry : c.rasterized)
+                if (entry.first == std::make_pair(pw, ph)) surface = entry.second;
+            if (!surface) {
+                surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+                cairo_t* sc = cairo_create(surface);
+                cairo_scale(sc, pw / rect.width(), ph / rect.height());
+                drawContent(sc, c, {0, 0, rect.width(), rect.height()}, size_);
+                cairo_destroy(sc);
+                if (c.rasterized.size() >= 4) {
+                    cairo_surface_destroy(c.rasterized.front().second);
+                    c.rasterized.erase(c.rasterized.begin());
+                }
+                c.rasterized.emplace_back(std::make_pair(pw, ph), surface);
+            }
+            cairo_translate(cr, rect.x(), rect.y());
+            cairo_scale(cr, rect.width() / pw, rect.height() / ph);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_paint(cr);
+        }
+    } else {
+        drawContent(cr, c, rect, size_);
     }
     if (fill) {
         cairo_pattern_t* mask = cairo_pop_group(cr);
         cairo_set_source_rgba(cr, fill->red, fill->green, fill->blue, fill->alpha * alpha);
         cairo_mask(cr, mask);
         cairo_pattern_destroy(mask);
-    } else if (alpha < 1) {
-        // Alpha for untinted pictures: the caller's group alpha usually covers it.
+    } else if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
 }

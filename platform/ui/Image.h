@@ -59,6 +59,7 @@ public:
 
     struct Content;
     Image(std::shared_ptr<const Content> content, Size size, double scale);
+    Image(const Image& other) = default;
 
 private:
     friend class AssetCatalog;

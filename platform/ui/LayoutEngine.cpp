@@ -73,7 +73,7 @@ void LayoutEngine::rebuildGenerated(View& view, std::vector<SolverConstraint>& o
                          std::string("<View:") + (view.accessibilityIdentifier().empty() ? "" : view.accessibilityIdentifier()) + ">." + what);
     };
     View* super = view.superview();
-    Rect frame = view.frame();
+    Rect frame = view.untransformedFrame();
     if (!super) {
         equal(v.left, frame.x(), kRequired, "frame.x");
         equal(v.top, frame.y(), kRequired, "frame.y");
@@ -241,7 +241,7 @@ void LayoutEngine::afterSolve() {
         }
         View* super = view->superview();
         if (!super) continue;
-        if (differs(solvedFrame(*view), view->frame())) super->needsLayout_ = true;
+        if (differs(solvedFrame(*view), view->untransformedFrame())) super->needsLayout_ = true;
     }
 }
 

@@ -41,10 +41,22 @@ Rect View::frame() const {
     return {center_.x + minX, center_.y + minY, maxX - minX, maxY - minY};
 }
 
+Rect View::untransformedFrame() const {
+    return {center_.x - bounds_.width() / 2, center_.y - bounds_.height() / 2, bounds_.width(), bounds_.height()};
+}
+
 void View::setFrame(const Rect& frame) {
     Rect old = this->frame();
-    setFrameFromLayout(frame);
-    if (translatesAutoresizing_ && !(old == frame)) {
+    if (old == frame) return;
+    Rect target = frame;
+    if (!transform_.isIdentity()) {
+        // The frame of a transformed view is its transformed box: size the bounds to undo the scale.
+        double sx = std::hypot(transform_.a, transform_.b), sy = std::hypot(transform_.c, transform_.d);
+        if (sx > 0 && sy > 0) target = {frame.midX() - frame.width() / sx / 2, frame.midY() - frame.height() / sy / 2,
+                                        frame.width() / sx, frame.height() / sy};
+    }
+    setFrameFromLayout(target);
+    if (translatesAutoresizing_) {
         recordAutoresizingMargins();
         if (engineState_) engineState_->generatedDirty = true;
         layoutEngineDirty();
@@ -52,17 +64,12 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setFrameFromLayout(const Rect& frame) {
-    Rect current = this->frame();
-    if (current == frame) return;
+    // Layout places the untransformed box (bounds about the centre); the transform applies on top.
+    if (untransformedFrame() == frame) return;
     Rect fromFrame = presentationFrame();
     Size oldSize = bounds_.size;
     bounds_.size = frame.size;
     center_ = frame.center();
-    if (!transform_.isIdentity()) {
-        // Frame with a transform: keep the transform, size the bounds to undo it.
-        double sx = std::hypot(transform_.a, transform_.b), sy = std::hypot(transform_.c, transform_.d);
-        if (sx > 0 && sy > 0) bounds_.size = {frame.width() / sx, frame.height() / sy};
-    }
     animatableChanged(1, &fromFrame);
     if (!(oldSize == bounds_.size)) boundsSizeChanged(oldSize);
     setNeedsComposite();
@@ -117,7 +124,7 @@ void View::boundsSizeChanged(Size) {
 
 void View::recordAutoresizingMargins() {
     if (!superview_) return;
-    Rect f = frame();
+    Rect f = untransformedFrame();
     Size s = superview_->bounds_.size;
     autoresizingMargins_ = {f.minY(), f.minX(), s.height - f.maxY(), s.width - f.maxX()};
 }
@@ -324,10 +331,14 @@ void View::draw(cairo_t*, const Rect&) {}
 
 void View::setNeedsDisplay() {
     renderState_.contentDirty = true;
-    scheduleDisplay();
+    setNeedsComposite();
 }
 
-void View::setNeedsComposite() { scheduleDisplay(); }
+void View::setNeedsComposite() {
+    // Every ancestor's kept subtree now shows something old.
+    for (View* v = this; v; v = v->superview_) v->renderState_.subtreeDirty = true;
+    scheduleDisplay();
+}
 
 void View::scheduleDisplay() {
     if (window_) window_->scheduleUpdate(true);

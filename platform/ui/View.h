@@ -96,6 +96,8 @@ public:
     // than identity, frame is the transformed bounds' enclosing box and setting it is undefined.
     Rect frame() const;
     void setFrame(const Rect& frame);
+    // The frame without the transform (the bounds' size about the centre): what layout sets.
+    Rect untransformedFrame() const;
     Rect bounds() const { return bounds_; }
     void setBounds(const Rect& bounds);
     Point center() const { return center_; }
@@ -274,6 +276,9 @@ public:
     struct RenderState {
         std::shared_ptr<void> cache;       // the renderer's cached content surface
         bool contentDirty = true;
+        // A clipping view's whole subtree, kept composited while nothing in it changes.
+        std::shared_ptr<void> subtreeCache;
+        bool subtreeDirty = true;          // set on this view and its ancestors by any change
         std::shared_ptr<void> transitionSnapshot;  // the old look during a cross-dissolve
         double transitionStart = 0;
         double transitionDuration = 0;
