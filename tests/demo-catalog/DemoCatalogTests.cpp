@@ -15,10 +15,17 @@
 #include "tools/demo-catalog/DemoCatalog.h"
 
 // fontconfig loses a few bytes once while parsing its configuration files (inside
-// FcInitLoadConfigAndFonts); LeakSanitizer reads these suppressions at exit.
+// FcInitLoadConfigAndFonts), and Pango loads that configuration on a thread of its own whose
+// hand-over ThreadSanitizer cannot see inside the uninstrumented library. The sanitizers read
+// these suppressions at start and exit.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
+}
+
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\n";
 }
 
 namespace {
