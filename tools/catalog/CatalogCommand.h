@@ -20,5 +20,6 @@ struct CatalogCommand {
 
 const CatalogCommand& checkCommand();
 const CatalogCommand& storeCommand();
+const CatalogCommand& pullCommand();
 
 }  // namespace velmora::catalog

@@ -14,6 +14,7 @@ const std::vector<const CatalogCommand*>& commands() {
     static const std::vector<const CatalogCommand*> all = {
         &velmora::catalog::checkCommand(),
         &velmora::catalog::storeCommand(),
+        &velmora::catalog::pullCommand(),
     };
     return all;
 }
