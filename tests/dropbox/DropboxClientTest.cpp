@@ -65,6 +65,7 @@ protected:
         return RunLoop::main().runUntil([&] { return done; }, seconds(20));
     }
 
+    DispatchQueue namedQueue{"test.dropbox.callback"};  // outlives the session that posts to it
     TestHttpServer server;
     URLSession session;  // destroyed before the server, so no kept-alive connection delays its stop
     std::unique_ptr<DropboxClient> client;
@@ -238,7 +239,7 @@ TEST_F(DropboxClientTest, CompletionRunsOnANamedQueueWhenGiven) {
     setReply([](httplib::Response& res) {
         res.set_content(R"({"metadata": {"name": "a", "id": "id:1", "rev": "0123456789a", "size": 1}, "link": "https://x/a"})", "application/json");
     });
-    DispatchQueue queue("test.dropbox.callback");
+    DispatchQueue& queue = namedQueue;
     std::mutex m;
     std::condition_variable cv;
     bool done = false, onQueue = false;
