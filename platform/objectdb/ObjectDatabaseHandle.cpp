@@ -46,6 +46,9 @@ int bindValue(sqlite3_stmt* statement, int position, const ValueRef& value) {
         value);
 }
 
+// Write transactions open on this thread (through any handle of any database in this process).
+thread_local int openWritesOnThisThread = 0;
+
 bool isBusy(int code) {
     int primary = code & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -202,6 +205,15 @@ bool ObjectDatabaseHandle::write(const std::function<void()>& block) {
         block();
         return !writeFailed_;
     }
+    if (openWritesOnThisThread > 0) {
+        // It would wait for the enclosing transaction, which waits for it: a defect of the caller.
+        log("Object database: a write transaction cannot begin inside another one on the same thread; skipped it");
+        return false;
+    }
+    struct WriteScope {
+        WriteScope() { ++openWritesOnThisThread; }
+        ~WriteScope() { --openWritesOnThisThread; }
+    } scope;
     auto run = [&](Operation operation, const char* sql) {
         StatementScope statement(connection_->statement(statementKey(0xff, operation), [&] { return std::string(sql); }));
         return statement ? sqlite3_step(statement.get()) : SQLITE_ERROR;

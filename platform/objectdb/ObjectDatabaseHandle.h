@@ -38,7 +38,8 @@ public:
 
     // Runs `block` in one write transaction and commits. A busy database is waited for; other
     // failures of a statement or of the commit roll the transaction back and run it again, a few
-    // times, before it is dropped with a log line. `block` must therefore be repeatable.
+    // times, before it is dropped with a log line. `block` must therefore be repeatable, and must
+    // not begin a write through another handle (that is refused with a log line: it would deadlock).
     // True when the transaction was committed.
     bool write(const std::function<void()>& block);
 

@@ -225,6 +225,19 @@ TEST_F(ObjectDatabaseTest, FailingTransactionIsRetriedThenDroppedWholeWithALogLi
     EXPECT_EQ(notes(*database), "kept=k after=a");
 }
 
+TEST_F(ObjectDatabaseTest, NestedWriteThroughAnotherHandleIsRefusedNotDeadlocked) {
+    auto database = ObjectDatabase::open(configuration());
+    LogCapture capture;
+    auto outer = database->handle();
+    EXPECT_TRUE(outer.write([&] {
+        addNote(outer, "outer", "o");
+        auto inner = database->handle();
+        EXPECT_FALSE(inner.write([&] { addNote(inner, "inner", "i"); }));
+    }));
+    EXPECT_TRUE(capture.contains("cannot begin inside another one on the same thread"));
+    EXPECT_EQ(notes(*database), "outer=o");
+}
+
 TEST_F(ObjectDatabaseTest, UnavailableDatabaseReadsNothingAndWritesNothing) {
     LogCapture capture;
     auto database = ObjectDatabase::open(ObjectDatabaseConfiguration{"/proc/velmora-none/x.db", 1, {noteClass()}, nullptr});
