@@ -1,6 +1,7 @@
 #include "tools/catalog-server/CatalogServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <openssl/rand.h>
 
 #include <condition_variable>
@@ -26,7 +27,9 @@ using ordered_json = nlohmann::ordered_json;
 namespace {
 
 constexpr size_t fileChunk = 256 * 1024;
-constexpr size_t workerThreads = 32;
+// One worker per connection (httplib keeps a worker on a kept-alive connection): room for a client
+// that opens some sixty connections at once.
+constexpr size_t workerThreads = 96;
 
 struct LinkEntry {
     CatalogFile file;
@@ -216,6 +219,16 @@ bool CatalogServer::Impl::listenLocked(int port, int attempts)
 {
     auto server = std::make_unique<httplib::Server>();
     configure(*server);
+    // httplib's default socket options add SO_REUSEPORT, which would let a second server share
+    // the port; and it listens with a backlog of 5, too short for a client that opens dozens of
+    // connections at once (the rest would wait for SYN retransmits). The listening socket is
+    // kept here to widen the backlog once bound.
+    int listeningSocket = -1;
+    server->set_socket_options([&listeningSocket](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listeningSocket = socket;
+    });
     int bound = -1;
     if (port == 0) {
         bound = server->bind_to_any_port(host_);
@@ -229,6 +242,7 @@ bool CatalogServer::Impl::listenLocked(int port, int attempts)
     }
     if (bound <= 0)
         return false;
+    ::listen(listeningSocket, SOMAXCONN);
     auto* raw = server.get();
     auto exited = std::make_shared<std::atomic<bool>>(false);
     listener_ = std::thread([raw, exited] {
@@ -258,11 +272,9 @@ void CatalogServer::Impl::unlistenLocked()
 void CatalogServer::Impl::configure(httplib::Server& server)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
-    // httplib's default adds SO_REUSEPORT, which would let a second server share the port.
-    server.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // Headers and body leave in separate writes; without TCP_NODELAY every small reply would
+    // wait for the peer's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     // Short keep-alive so that refusing connections and stopping take effect quickly.
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(100);
