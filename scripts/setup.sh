@@ -9,6 +9,8 @@ missing=()
 while read -r pkg; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done < <(read_list "$root/scripts/apt-packages.txt")
+# Node.js and npm may come from elsewhere than Debian; install Debian's only when there is none.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
