@@ -220,20 +220,17 @@ void URLSessionLoader::start(const std::shared_ptr<URLSessionDataTask>& task, Da
     transfer->request = request;
     transfer->url = url->absoluteString();
     transfer->completion = std::move(completion);
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        pendingStarts_.push_back(std::move(transfer));
-    }
+    // Woken under mutex_, so that shutdown() cannot free the multi handle in between.
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    pendingStarts_.push_back(std::move(transfer));
     curl_multi_wakeup(multi_);
 }
 
 void URLSessionLoader::cancel(std::uint64_t taskId) {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        pendingCancels_.push_back(taskId);
-    }
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    pendingCancels_.push_back(taskId);
     curl_multi_wakeup(multi_);
 }
 
