@@ -182,6 +182,42 @@ struct Tag {
     Symbol other;
 };
 
+// The basic rows, keyed by their basic symbol: a flat list (every pivot walks all of them, and
+// contiguous rows walk fast) with an index; erasing moves the last row into the gap.
+class RowTable {
+public:
+    using Item = std::pair<Symbol, Row>;
+    using iterator = std::vector<Item>::iterator;
+
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    iterator find(Symbol s) {
+        auto it = index_.find(s.id);
+        return it == index_.end() ? items_.end() : items_.begin() + static_cast<std::ptrdiff_t>(it->second);
+    }
+    void emplace(Symbol s, Row row) {
+        index_[s.id] = items_.size();
+        items_.emplace_back(s, std::move(row));
+    }
+    void erase(iterator it) {
+        std::size_t at = static_cast<std::size_t>(it - items_.begin());
+        index_.erase(it->first.id);
+        if (at + 1 != items_.size()) {
+            items_[at] = std::move(items_.back());
+            index_[items_[at].first.id] = at;
+        }
+        items_.pop_back();
+    }
+    void erase(Symbol s) {
+        auto it = find(s);
+        if (it != end()) erase(it);
+    }
+
+private:
+    std::vector<Item> items_;
+    std::unordered_map<std::uint64_t, std::size_t> index_;
+};
+
 struct VariableEntry {
     SolverVariable variable;
     Symbol symbol;
@@ -191,9 +227,15 @@ struct VariableEntry {
 }  // namespace
 
 struct ConstraintSolver::Impl {
-    std::map<const void*, std::pair<SolverConstraint, Tag>> constraints;
+    struct Entry {
+        SolverConstraint constraint;
+        Tag tag;
+        std::uint64_t order = 0;
+    };
+    std::unordered_map<const void*, Entry> constraints;
+    std::uint64_t nextOrder = 0;
     std::unordered_map<const void*, VariableEntry> variables;
-    std::map<Symbol, Row> rows;
+    RowTable rows;
     Row objective;
     std::unique_ptr<Row> artificial;
     std::uint64_t nextId = 1;
@@ -302,7 +344,7 @@ struct ConstraintSolver::Impl {
         return {};
     }
 
-    std::map<Symbol, Row>::iterator leavingRow(Symbol entering) {
+    RowTable::iterator leavingRow(Symbol entering) {
         double ratio = std::numeric_limits<double>::max();
         auto found = rows.end();
         for (auto it = rows.begin(); it != rows.end(); ++it) {
@@ -363,7 +405,7 @@ struct ConstraintSolver::Impl {
         return success;
     }
 
-    std::map<Symbol, Row>::iterator markerLeavingRow(Symbol marker) {
+    RowTable::iterator markerLeavingRow(Symbol marker) {
         double r1 = std::numeric_limits<double>::max(), r2 = r1;
         auto first = rows.end(), second = rows.end(), third = rows.end();
         for (auto it = rows.begin(); it != rows.end(); ++it) {
@@ -419,13 +461,14 @@ ConstraintSolver::AddResult ConstraintSolver::addConstraint(const SolverConstrai
         subject = tag.marker;
     }
     if (!subject.valid()) {
-        // Only a required constraint can fail here; keep the tableau to restore it.
-        std::map<Symbol, Row> savedRows = s.rows;
-        Row savedObjective = s.objective;
+        // Only a required constraint can fail here. A failed attempt leaves the tableau
+        // changed, so the solver is rebuilt from the constraints it had (failures are rare).
         if (!s.addWithArtificialVariable(row)) {
-            s.rows = std::move(savedRows);
-            s.objective = std::move(savedObjective);
-            s.retainVariables(constraint, -1);
+            std::vector<std::pair<std::uint64_t, SolverConstraint>> kept;
+            for (const auto& [key, entry] : s.constraints) kept.emplace_back(entry.order, entry.constraint);
+            std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            impl_ = std::make_unique<Impl>();
+            for (const auto& [order, c] : kept) addConstraint(c);
             return AddResult::unsatisfiable;
         }
     } else {
@@ -433,7 +476,7 @@ ConstraintSolver::AddResult ConstraintSolver::addConstraint(const SolverConstrai
         s.substitute(subject, row);
         s.rows.emplace(subject, std::move(row));
     }
-    s.constraints.emplace(constraint.identity(), std::make_pair(constraint, tag));
+    s.constraints.emplace(constraint.identity(), Impl::Entry{constraint, tag, s.nextOrder++});
     s.optimize(s.objective);
     return AddResult::added;
 }
@@ -442,8 +485,8 @@ bool ConstraintSolver::removeConstraint(const SolverConstraint& constraint) {
     Impl& s = *impl_;
     auto cit = s.constraints.find(constraint.identity());
     if (cit == s.constraints.end()) return false;
-    SolverConstraint kept = cit->second.first;
-    Tag tag = cit->second.second;
+    SolverConstraint kept = cit->second.constraint;
+    Tag tag = cit->second.tag;
     s.constraints.erase(cit);
     if (tag.marker.type == SymbolType::error) s.removeMarkerEffects(tag.marker, kept.strength());
     if (tag.other.type == SymbolType::error) s.removeMarkerEffects(tag.other, kept.strength());

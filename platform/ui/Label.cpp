@@ -12,6 +12,7 @@ Label::Label(const Rect& frame) : View(frame) {
 }
 
 void Label::changed(bool affectsSize) {
+    measureCache_.clear();
     if (affectsSize) invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -90,16 +91,23 @@ TextStyle Label::effectiveStyle() const {
 
 bool Label::intrinsicHeightDependsOnWidth() const { return style_.numberOfLines != 1 && preferredMaxLayoutWidth_ <= 0; }
 
+Size Label::measured(double width) const {
+    for (const auto& [w, size] : measureCache_)
+        if (w == width) return size;
+    Size size = TextLayout::measure(text_, style_, width);
+    if (measureCache_.size() >= 4) measureCache_.erase(measureCache_.begin());
+    measureCache_.emplace_back(width, size);
+    return size;
+}
+
 Size Label::intrinsicContentSize() const {
-    double width = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : 0;
-    Size s = TextLayout::measure(text_, style_, width);
-    return s;
+    return measured(preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : 0);
 }
 
 Size Label::intrinsicContentSizeForWidth(double width) const {
     if (width <= 0 || style_.numberOfLines == 1) return intrinsicContentSize();
-    Size natural = TextLayout::measure(text_, style_, 0);
-    Size wrapped = TextLayout::measure(text_, style_, width);
+    Size natural = measured(0);
+    Size wrapped = measured(width);
     // The width it asks for is its one-line width; the height is what it takes at `width`.
     return {natural.width, wrapped.height};
 }

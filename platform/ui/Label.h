@@ -2,6 +2,8 @@
 // A label: read-only text in one style. Its intrinsic size is the text's size (its height
 // follows its width when it wraps). Main thread only.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/View.h"
@@ -46,12 +48,15 @@ public:
 
 private:
     void changed(bool affectsSize);
+    Size measured(double width) const;
     std::string text_;
     TextStyle style_;
     bool adjustsFontSizeToFitWidth_ = false;
     double minimumScaleFactor_ = 0;
     double preferredMaxLayoutWidth_ = 0;
     bool enabled_ = true;
+    // Last measurements by width (layout asks again and again while solving).
+    mutable std::vector<std::pair<double, Size>> measureCache_;
 };
 
 }  // namespace platform
