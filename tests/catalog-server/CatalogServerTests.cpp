@@ -327,7 +327,8 @@ TEST_F(CatalogServerTest, TemporaryLinksServeUntilTheyExpire)
     auto lines = log();
     EXPECT_EQ(lines.find(token.substr(3)), std::string::npos);
     EXPECT_EQ(lines.find(route.substr(6)), std::string::npos);
-    EXPECT_NE(lines.find("/temp/" + route.substr(6, 4)), std::string::npos);
+    EXPECT_NE(lines.find("GET /temp/" + route.substr(6, 4) + "… /mods/Content.json -> 200"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("POST /2/files/get_temporary_link /mods/CONTENT.json -> 200"), std::string::npos) << lines;
 }
 
 TEST_F(CatalogServerTest, FaultSwitchesFailRequestsUntilTurnedOff)

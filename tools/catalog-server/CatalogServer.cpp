@@ -31,6 +31,14 @@ constexpr size_t fileChunk = 256 * 1024;
 // that opens some sixty connections at once.
 constexpr size_t workerThreads = 96;
 
+// The Dropbox path a request named, for its log line: set by the route and read by the logger,
+// both on the worker thread that serves the request.
+std::string& loggedPath()
+{
+    thread_local std::string path;
+    return path;
+}
+
 struct LinkEntry {
     CatalogFile file;
     ServerClock::TimePoint expiry;
@@ -282,6 +290,7 @@ void CatalogServer::Impl::configure(httplib::Server& server)
     server.set_write_timeout(30);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Dropbox-Request-Id", randomHex(32));
+        loggedPath().clear();
         if (req.path.rfind("/__admin/", 0) != 0)
             ++requestCount_;
         // A POST without Content-Length or Transfer-Encoding has no body, but httplib would read
@@ -566,6 +575,7 @@ void CatalogServer::Impl::handleDownload(const httplib::Request& req, const std:
         sendBadInput(res, route, error);
         return;
     }
+    loggedPath() = argument.path;
     CatalogFile file;
     auto lookup = tree_.lookup(argument.path, file);
     if (lookup != LookupError::none) {
@@ -608,6 +618,7 @@ void CatalogServer::Impl::handleTemporaryLink(const httplib::Request& req, const
         sendBadInput(res, route, error);
         return;
     }
+    loggedPath() = argument.path;
     CatalogFile file;
     auto lookup = tree_.lookup(argument.path, file);
     if (lookup != LookupError::none) {
@@ -642,6 +653,8 @@ void CatalogServer::Impl::handleLinkFetch(const httplib::Request& req, const std
         if (it != links_.end())
             entry = it->second;
     }
+    if (entry)
+        loggedPath() = entry->file.pathDisplay;
     if (!entry) {
         send(res, 404, "Not Found", textType);
         return;
@@ -740,18 +753,10 @@ void CatalogServer::Impl::logRequest(const httplib::Request& req, const httplib:
     if (!log_)
         return;
     std::string route = req.path;
-    std::string detail;
-    if (route.rfind("/temp/", 0) == 0) {
+    if (route.rfind("/temp/", 0) == 0)
         route = "/temp/" + route.substr(6, 4) + "…";  // the rest of a link is its secret
-    } else if (route == "/2/files/download" || route == "/2/files/get_temporary_link") {
-        auto text = route == "/2/files/download" ? req.get_header_value("Dropbox-API-Arg") : req.body;
-        if (text.empty())
-            text = req.get_param_value("arg");
-        auto argument = nlohmann::json::parse(text, nullptr, false);
-        if (argument.is_object() && argument.contains("path") && argument["path"].is_string())
-            detail = " " + argument["path"].get<std::string>();
-    }
-    log_(req.method + " " + route + detail + " -> " + std::to_string(res.status));
+    const auto& detail = loggedPath();
+    log_(req.method + " " + route + (detail.empty() ? "" : " " + detail) + " -> " + std::to_string(res.status));
 }
 
 // ---- public face
