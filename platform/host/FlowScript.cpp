@@ -40,7 +40,10 @@ std::string oneLine(const YAML::Node& node) {
     out.SetMapFormat(YAML::Flow);
     out.SetSeqFormat(YAML::Flow);
     out << node;
-    return out.c_str();
+    std::string text = out.c_str();
+    // "{tapOn: Save}" reads better as "tapOn: Save".
+    if (node.IsMap() && text.size() >= 2 && text.front() == '{' && text.back() == '}') text = text.substr(1, text.size() - 2);
+    return text;
 }
 
 std::string scalar(const YAML::Node& node, const std::string& what) {

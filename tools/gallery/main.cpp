@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
 #include "tools/gallery/GalleryPages.h"
+#include "tools/gallery/KitGallery.h"
 
 using namespace platform;
 
@@ -38,6 +39,8 @@ bool write(RootView& root, const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The interactive gallery (windows, headless runs and UI flows): see KitGallery.h.
+    if (gallery::wantsKitApp(argc, argv)) return gallery::runKitApp(argc, argv);
     std::filesystem::path out = "gallery";
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     for (const Device& device : {Device::phone(), Device::tablet()}) {
         Device::setCurrent(device);
         std::filesystem::create_directories(out / device.name);
-        for (const auto& page : gallery::pages()) {
+        for (const auto& page : gallery::allPages()) {
             if (!only.empty() && page.name != only) continue;
             auto root = std::make_shared<RootView>(device);
             page.build(*root);
