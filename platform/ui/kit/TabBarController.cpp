@@ -108,6 +108,7 @@ void TabBarController::setSelectedIndex(std::size_t index) {
 
 void TabBarController::showSelected(ViewController* previous) {
     ViewController* next = selectedViewController();
+    if (next) next->loadViewIfNeeded();
     bool visible = isVisible();
     if (previous && visible) previous->beginAppearanceTransition(false, false);
     if (next && visible) next->beginAppearanceTransition(true, false);
