@@ -167,6 +167,8 @@ std::optional<DecodingError> decodeServer(dom::element element, const char* docu
 template <class Element, class DecodeElement>
 std::optional<DecodingError> decodeList(std::string_view bytes, const DocumentShape& shape, std::vector<Element>& out,
                                         DecodeElement&& decodeElement) {
+    // The platform decoder reads UTF-8 text with or without a byte order mark.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     dom::element root;
     if (auto error = threadParser().parse(bytes.data(), bytes.size()).get(root))
         return DecodingError{Kind::dataCorrupted, shape.typeName, "",

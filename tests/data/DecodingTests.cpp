@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"ModsComplete", Category::mops, modsDocument(modItem()), true},
         Case{"EmptyInnerArray", Category::mops, modsDocument(""), true},
+        Case{"ByteOrderMark", Category::mops, "\xEF\xBB\xBF" + modsDocument(modItem()), true},
+        Case{"Utf16Text", Category::mops, std::string("\xFF\xFE{\0}\0", 6), false, Kind::dataCorrupted, ""},
         Case{"UnknownMembersIgnored", Category::mops, R"({"x":1,"mods":{"y":[],"mods":[)" + modItem("a.png", R"(,"zz":null)") + "]}}", true},
         Case{"CarsUnderMods", Category::cars, R"({"mods":{"cars":[)" + carItem + "]}}", true},
         Case{"CarsUnderCarsRejected", Category::cars, R"({"cars":{"cars":[)" + carItem + "]}}", false, Kind::keyNotFound, "mods"},
