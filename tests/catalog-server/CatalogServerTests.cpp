@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -238,6 +243,30 @@ TEST_F(CatalogServerTest, DownloadSpeaksHeaderSafeJson)
     auto revalidated = client().Post("/2/files/download",
         httplib::Headers {{"Authorization", "Bearer " + token}, {"Dropbox-API-Arg", R"({"path":"/mods/content.json"})"}, {"If-None-Match", etag}});
     EXPECT_EQ(revalidated->status, 304);
+}
+
+TEST_F(CatalogServerTest, PostWithoutContentLengthIsAnsweredAtOnce)
+{
+    // What `curl -X POST` sends for a download: no body and no Content-Length.
+    auto request = "POST /2/files/download HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + accessToken()
+        + "\r\nDropbox-API-Arg: {\"path\": \"/mods/content.json\"}\r\nConnection: close\r\n\r\n";
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    timeval timeout {5, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(socket, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<size_t>(got));
+    ::close(socket);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 5), "hello");
 }
 
 TEST_F(CatalogServerTest, BadInputIsPlainText400)

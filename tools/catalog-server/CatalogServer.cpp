@@ -52,6 +52,8 @@ public:
         : settings_(std::move(settings))
         , tree_(std::move(root))
         , tokens_(settings_, clock_)
+        , bodilessPostRoutes_ {{"/oauth2/token", {&Impl::handleToken, true}}, {"/2/files/download", {&Impl::handleDownload, true}},
+              {"/2/files/get_temporary_link", {&Impl::handleTemporaryLink, true}}, {"/__admin/faults", {&Impl::handleAdmin, false}}}
     {
     }
 
@@ -121,9 +123,7 @@ private:
     }
 
     using RouteHandler = void (Impl::*)(const httplib::Request&, const std::string& body, httplib::Response&);
-    // Route wrappers: latency, then the injected 5xx replies, then the handler. POST routes read
-    // the body themselves, because a POST without Content-Length has no body (httplib would
-    // otherwise wait for the connection to close).
+    // Route wrappers: latency, then the injected 5xx replies, then the handler with the body.
     httplib::Server::Handler getRoute(RouteHandler handler, bool faultable = true);
     httplib::Server::HandlerWithContentReader postRoute(RouteHandler handler, bool faultable = true);
     void run(RouteHandler handler, bool faultable, const httplib::Request& req, const std::string& body, httplib::Response& res);
@@ -147,6 +147,7 @@ private:
     ServerSettings settings_;
     CatalogTree tree_;
     TokenStore tokens_;
+    const std::map<std::string, std::pair<RouteHandler, bool>> bodilessPostRoutes_;
 
     mutable std::mutex lifecycleMutex_;
     std::unique_ptr<httplib::Server> http_;  // GUARDED_BY(lifecycleMutex_)
@@ -165,7 +166,6 @@ private:
     bool stopping_ = false;                    // GUARDED_BY(stopMutex_)
     std::vector<std::thread> controlThreads_;  // GUARDED_BY(stopMutex_)
 
-    std::map<std::string, std::pair<RouteHandler, bool>> bodilessPostRoutes_;  // written before listening
 
     std::mutex linksMutex_;
     std::map<std::string, LinkEntry> links_;  // GUARDED_BY(linksMutex_)
@@ -306,8 +306,6 @@ void CatalogServer::Impl::configure(httplib::Server& server)
     });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
 
-    bodilessPostRoutes_ = {{"/oauth2/token", {&Impl::handleToken, true}}, {"/2/files/download", {&Impl::handleDownload, true}},
-        {"/2/files/get_temporary_link", {&Impl::handleTemporaryLink, true}}, {"/__admin/faults", {&Impl::handleAdmin, false}}};
     server.Post("/oauth2/token", postRoute(&Impl::handleToken));
     server.Post("/2/files/download", postRoute(&Impl::handleDownload));
     server.Get("/2/files/download", getRoute(&Impl::handleDownload));
