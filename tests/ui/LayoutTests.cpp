@@ -223,3 +223,28 @@ TEST_F(LayoutTest, PassesRunUpdateConstraintsThenLayoutSubviewsThenDidLayout) {
     v->layoutIfNeeded();
     EXPECT_TRUE(events.empty());
 }
+
+TEST_F(LayoutTest, FittingSizeOfADetachedCellFollowsItsContent) {
+    auto cell = std::make_shared<View>(Rect{0, 0, 50, 50});
+    auto title = std::make_shared<Label>();
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    title->setFont(Font::named("TitilliumWeb-Regular", 16));
+    title->setNumberOfLines(0);
+    title->setText("A title long enough to wrap onto a second line in two hundred points");
+    cell->addSubview(title);
+    LayoutConstraint::activate({
+        title->leadingAnchor().constraintEqualTo(cell->leadingAnchor(), 12),
+        title->trailingAnchor().constraintEqualTo(cell->trailingAnchor(), -12),
+        title->topAnchor().constraintEqualTo(cell->topAnchor(), 12),
+        title->bottomAnchor().constraintEqualTo(cell->bottomAnchor(), -12),
+    });
+    Size fitting = cell->systemLayoutSizeFitting({200, 0}, LayoutPriority::required, LayoutPriority::fittingSizeLevel);
+    double wrapped = TextLayout::measure(title->text(), title->effectiveStyle(), 176).height;
+    EXPECT_EQ(fitting.width, 200);
+    EXPECT_NEAR(fitting.height, wrapped + 24, 0.5);
+    // The cell itself is left as it was, and still lays out in its own frame.
+    EXPECT_EQ(cell->frame(), (Rect{0, 0, 50, 50}));
+    root->addSubview(cell);
+    root->layoutIfNeeded();
+    EXPECT_EQ(title->frame().width(), 26);
+}
