@@ -74,7 +74,7 @@ FlowSelector selector(const YAML::Node& node, const std::string& step, bool allo
         s.point = scalar(node["point"], "point");
     }
     if (node["index"]) s.index = static_cast<int>(number(node["index"], "index"));
-    if (!s.text && !s.id && !s.point) fail(node, step + " needs text, id" + std::string(allowPoint ? " or point" : ""));
+    if (!s.text && !s.id && !s.point) fail(node, step + " needs text" + std::string(allowPoint ? ", id or point" : " or id"));
     return s;
 }
 

@@ -86,6 +86,12 @@ std::vector<View*> findVisibleViewsWithText(View& root, std::string_view text) {
         if (*t == text) return true;
         return pattern && std::regex_match(*t, *pattern);
     }, out);
+    // A control's own label repeats the control's text: keep the control.
+    out.erase(std::remove_if(out.begin(), out.end(), [&](View* v) {
+        for (View* a = v->superview(); a; a = a->superview())
+            if (std::find(out.begin(), out.end(), a) != out.end() && displayedText(*a) == displayedText(*v)) return true;
+        return false;
+    }), out.end());
     // Exact matches first.
     std::stable_partition(out.begin(), out.end(), [&](View* v) { return displayedText(*v) == text; });
     return out;

@@ -1,0 +1,117 @@
+// Running flows headless against a small app: steps act through touches and the keyboard,
+// waits use the virtual clock, and failures say which step failed, why, with a screenshot.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/FlowRunner.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/kit/Button.h"
+#include "platform/ui/kit/TextField.h"
+
+using namespace platform;
+
+namespace {
+
+// One screen: a "Go" button that shows "Done" two seconds later, and a text field.
+class Screen : public ViewController {
+public:
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::white());
+        auto go = std::make_shared<Button>(ButtonType::system, Rect{20, 100, 100, 44});
+        go->setTitle("Go");
+        go->addAction([this](Control&) {
+            std::weak_ptr<ViewController> weak = shared_from_this();
+            Timer::scheduledTimer(seconds(2), Timer::Repeats::no, [weak, this](Timer&) {
+                if (weak.lock()) done->setHidden(false);
+            });
+        }, ControlEvent::touchUpInside);
+        done = std::make_shared<Label>(Rect{20, 200, 200, 30});
+        done->setText("Done");
+        done->setHidden(true);
+        field = std::make_shared<TextField>(Rect{20, 300, 300, 36});
+        field->setAccessibilityIdentifier("field");
+        field->setPlaceholder("Name");
+        for (auto v : std::vector<std::shared_ptr<View>>{go, done, field}) view()->addSubview(v);
+    }
+    std::shared_ptr<Label> done;
+    std::shared_ptr<TextField> field;
+};
+
+struct Scene : WindowSceneDelegate {
+    std::shared_ptr<Window> window;
+    void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
+        window = std::make_shared<Window>(scene.shared_from_this());
+        window->setRootViewController(std::make_shared<Screen>());
+        window->makeKeyAndVisible();
+    }
+};
+
+AppDefinition app() { return {"tiny", {}, [] { return std::make_shared<Scene>(); }}; }
+
+struct RunnerFixture : ::testing::Test {
+    void SetUp() override {
+        std::random_device rd;
+        out = std::filesystem::temp_directory_path() / ("velmora-flow-" + std::to_string(rd()));
+    }
+    void TearDown() override {
+        Application::shared().terminate();
+        std::filesystem::remove_all(out);
+    }
+    FlowResult run(const std::string& yaml) {
+        FlowOptions options;
+        options.outputDirectory = out;
+        return FlowRunner(host, app(), options).run(FlowScript::parse(yaml));
+    }
+    HeadlessHost host;
+    std::filesystem::path out;
+};
+
+TEST_F(RunnerFixture, StepsDriveTheAppOnVirtualTime) {
+    auto start = RunLoop::main().now();
+    auto result = run(R"(- launch
+- assertNotVisible: Done
+- tapOn: Go
+- waitUntilVisible: {text: Done, timeout: 5}
+- tapOn: {id: field}
+- inputText: "Zoë"
+- eraseText: 1
+- assertVisible: "Zo"
+- takeScreenshot: end
+)");
+    EXPECT_TRUE(result.passed) << result.message;
+    ASSERT_EQ(result.screenshots.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(out / "end.png"));
+    // The two-second wait passed on the virtual clock.
+    EXPECT_GE(RunLoop::main().now() - start, seconds(2));
+}
+
+TEST_F(RunnerFixture, FailuresNameTheStepAndWriteAScreenshot) {
+    struct Case {
+        const char* yaml;
+        int step;
+        const char* why;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"- launch\n- tapOn: Missing\n", 2, "Step 2 (line 2, tapOn: Missing) failed: no visible view with text \"Missing\""},
+             {"- tapOn: Go\n- waitUntilVisible: {text: Done, timeout: 1}\n", 2, "no visible view with text \"Done\" after 1.0 s"},
+             {"- assertVisible: {id: nothing}\n", 1, "no visible view with id \"nothing\""},
+             {"- assertNotVisible: Go\n", 1, "a Button with text \"Go\" is visible at 20,100"},
+             {"- inputText: abc\n", 1, "no text field has the keyboard focus"},
+             {"- launch: {device: watch}\n", 1, "unknown device \"watch\""},
+             {"- tapOn: {point: \"500,10\"}\n", 1, "point 500,10 is outside the window"},
+         }) {
+        auto result = run(c.yaml);
+        EXPECT_FALSE(result.passed) << c.yaml;
+        EXPECT_EQ(result.failedStep, c.step) << c.yaml;
+        EXPECT_NE(result.message.find(c.why), std::string::npos) << result.message;
+        if (host.window()) {
+            EXPECT_TRUE(std::filesystem::exists(result.failureScreenshot)) << result.message;
+            EXPECT_NE(result.message.find(result.failureScreenshot.string()), std::string::npos);
+        }
+    }
+}
+
+}  // namespace

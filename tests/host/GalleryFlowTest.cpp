@@ -1,0 +1,60 @@
+// The gallery's UI flow, end to end, as a person would run it from the command line: headless,
+// and in a real SDL window on a virtual X display when xvfb-run is installed.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+
+namespace {
+
+const std::string kGallery = std::string(VELMORA_BINARY_DIR) + "/tools/gallery/velmora-gallery";
+const std::string kFlow = std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/gallery.yaml";
+
+struct GalleryFlow : ::testing::Test {
+    void SetUp() override {
+        std::random_device rd;
+        out = std::filesystem::temp_directory_path() / ("velmora-gallery-flow-" + std::to_string(rd()));
+    }
+    void TearDown() override { std::filesystem::remove_all(out); }
+    int run(const std::string& prefix, const std::string& mode) {
+        // Arguments are our own fixed paths (no outside input reaches the shell).
+        std::string cmd = prefix + "'" + kGallery + "' --flow '" + kFlow + "' " + mode + " --out '" + out.string() +
+                          "' > '" + out.string() + ".log' 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() {
+        std::ifstream in(out.string() + ".log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void expectOutput() {
+        for (const char* shot : {"controls", "grid", "table", "modal", "share"})
+            EXPECT_TRUE(std::filesystem::exists(out / (std::string(shot) + ".png"))) << shot;
+        std::ifstream tree(out / "final.json");
+        auto json = nlohmann::json::parse(tree, nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        EXPECT_EQ(json["type"], "Window");
+        EXPECT_EQ(json["frame"], nlohmann::json::array({0, 0, 390, 844}));
+        EXPECT_TRUE(json.contains("children"));
+    }
+    std::filesystem::path out;
+};
+
+TEST_F(GalleryFlow, PassesHeadless) {
+    ASSERT_EQ(run("", "--headless"), 0) << log();
+    EXPECT_NE(log().find("Flow passed (headless)"), std::string::npos);
+    expectOutput();
+}
+
+TEST_F(GalleryFlow, PassesInAWindowUnderXvfb) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_EQ(run("xvfb-run -a -s '-screen 0 1280x1024x24' ", "--window"), 0) << log();
+    EXPECT_NE(log().find("Flow passed (window)"), std::string::npos);
+    expectOutput();
+}
+
+}  // namespace
