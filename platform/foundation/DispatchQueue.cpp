@@ -26,8 +26,8 @@ DispatchQueue::~DispatchQueue() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        cv_.notify_all();
     }
-    cv_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -40,10 +40,9 @@ void DispatchQueue::async(std::function<void()> work) {
         RunLoop::main().post(std::move(work));
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-    }
+    // Notified under the lock: once the work has run, the queue may be destroyed at any moment.
+    std::lock_guard lock(mutex_);
+    work_.push_back(std::move(work));
     cv_.notify_one();
 }
 
@@ -74,10 +73,8 @@ void DispatchQueue::asyncAfter(Duration delay, std::function<void()> work) {
         RunLoop::main().postAfter(delay, [this, work = std::move(work)]() mutable { async(std::move(work)); });
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        delayed_.emplace(std::chrono::steady_clock::now() + delay, std::move(work));
-    }
+    std::lock_guard lock(mutex_);
+    delayed_.emplace(std::chrono::steady_clock::now() + delay, std::move(work));
     cv_.notify_one();
 }
 

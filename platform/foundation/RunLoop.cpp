@@ -7,6 +7,12 @@ RunLoop& RunLoop::main() {
     return loop;
 }
 
+namespace {
+// Made during static initialisation, on the process's main thread, so that the main run loop
+// belongs to that thread even when another thread is the first to post to it.
+[[maybe_unused]] RunLoop& mainLoopAtStartup = RunLoop::main();
+}  // namespace
+
 RunLoop::RunLoop() : mainThread_(std::this_thread::get_id()) {}
 
 TimePoint RunLoop::now() const {

@@ -3,7 +3,8 @@
 // timers, driven by a real or a virtual clock.
 //
 // Threads: post/postAfter may be called from any thread. Everything else is for the main
-// thread (the thread that first called RunLoop::main()). Work and timers run on the main
+// thread: the process's initial thread, since the loop is made during static initialisation.
+// Work and timers run on the main
 // thread, in due order; work with the same due time runs in the order it was posted.
 //
 // Virtual clock (tests): time stands still until advance() moves it; advance() runs every
