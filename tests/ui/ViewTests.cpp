@@ -133,3 +133,21 @@ TEST(Images, EveryNamedAssetExistsForBothIdioms) {
     EXPECT_FALSE(Image::named("no-such-asset"));
     EXPECT_EQ(Image::named("background")->size(), (Size{390, 844}));
 }
+
+TEST_F(ViewTest, ConstraintChangesLaidOutInsideAnAnimationMoveSmoothly) {
+    auto panel = std::make_shared<View>();
+    panel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(panel);
+    auto top = panel->topAnchor().constraintEqualTo(root->topAnchor(), 100);
+    LayoutConstraint::activate({top, panel->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+                                panel->widthAnchor().constraintEqualToConstant(100),
+                                panel->heightAnchor().constraintEqualToConstant(50)});
+    root->layoutIfNeeded();
+    View::animate(1, 0, AnimationOptions::curveLinear, [&] {
+        top->setConstant(300);
+        root->layoutIfNeeded();
+    });
+    EXPECT_EQ(panel->frame().y(), 300);
+    RunLoop::main().advance(seconds(0.5));
+    EXPECT_NEAR(panel->presentationFrame().y(), 200, 1e-6);
+}
