@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/Paths.h"
 #include "tools/catalog-server/CatalogServer.h"
 
 namespace {
@@ -455,7 +456,7 @@ TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)
 TEST(CatalogServerSettings, ReadsTheDemoSettings)
 {
     std::string error;
-    auto settings = catalogserver::loadSettings(fs::path(VELMORA_TEST_DATA_DIR) / ".." / ".." / "resources" / "demo" / "server-settings.json", &error);
+    auto settings = catalogserver::loadSettings(platform::resourceDirectory() / "demo" / "server-settings.json", &error);
     ASSERT_TRUE(settings) << error;
     EXPECT_EQ(settings->appKey.size(), 15u);
     EXPECT_EQ(settings->authorizationCodes.size(), 1u);
