@@ -421,6 +421,18 @@ TEST_F(CatalogServerTest, RefusingConnectionsAndListeningAgainOnTheSamePort)
     // The port is this server's alone: a second server cannot share it.
     CatalogServer second(root_, settings_);
     EXPECT_FALSE(second.start("127.0.0.1", port));
+
+    // Started while refusing: the port is chosen, nothing answers until the switch goes off.
+    CatalogServer late(root_, settings_);
+    late.setFaults(faults);
+    ASSERT_TRUE(late.start());
+    ASSERT_GT(late.port(), 0);
+    httplib::Client lateClient("127.0.0.1", late.port());
+    EXPECT_FALSE(lateClient.Get("/__admin/faults"));
+    late.setFaults({});
+    auto answered = lateClient.Get("/__admin/faults");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
 }
 
 TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)
