@@ -302,6 +302,10 @@ void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double
         cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
         cairo_transform(cr, &m);
     }
+    // While a size change animates, the view's look is stretched to the size shown.
+    if (t.isIdentity() && view.hasAnimations() && b.width() > 0 && b.height() > 0 &&
+        (std::fabs(pf.width() - b.width()) > 1e-6 || std::fabs(pf.height() - b.height()) > 1e-6))
+        cairo_scale(cr, pf.width() / b.width(), pf.height() / b.height());
     cairo_translate(cr, -b.width() / 2, -b.height() / 2);
 
     auto& rs = view.renderState();

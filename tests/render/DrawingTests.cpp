@@ -117,3 +117,21 @@ TEST(Drawing, TextTemplateImagesMirroringAndBlur) {
     EXPECT_LT(mirrored.pixelAtPoint({115, 90}).red, 0.8);
     EXPECT_EQ(renderer.lastFrameStats().blurs, 1);
 }
+
+TEST(Drawing, AnimatedFramesAreDrawnWhereTheyAreShown) {
+    RunLoop::main().useVirtualClock();
+    auto root = box({0, 0, 100, 100}, Color::white());
+    auto mover = box({0, 0, 20, 20}, Color::rgba(0, 0, 1));
+    root->addSubview(mover);
+    View::animate(1, 0, AnimationOptions::curveLinear, [&] { mover->setFrame({60, 60, 40, 40}); });
+    RunLoop::main().advance(seconds(0.5));
+    Renderer renderer(1);
+    const Bitmap& frame = renderer.render(*root);
+    // Half way: origin (30, 30), size 30 x 30.
+    expectNear(frame.pixelAtPoint({31, 31}), Color::rgba(0, 0, 1));
+    expectNear(frame.pixelAtPoint({58, 58}), Color::rgba(0, 0, 1));
+    expectNear(frame.pixelAtPoint({10, 10}), Color::white());
+    expectNear(frame.pixelAtPoint({62, 62}), Color::white());
+    RunLoop::main().advance(seconds(0.6));
+    expectNear(renderer.render(*root).pixelAtPoint({95, 95}), Color::rgba(0, 0, 1));
+}
