@@ -98,6 +98,11 @@ TEST_F(GridFixture, FlowLayoutGivesTheCatalogGeometry) {
     grid->reloadData();
     window->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(grid->frameForItem({0, 2})->midX(), 195);
+    // Right to left, the first item of a line is on the right.
+    grid->setSemanticContentAttribute(SemanticContentAttribute::forceRightToLeft);
+    grid->reloadData();
+    window->layoutIfNeeded();
+    EXPECT_EQ(*grid->frameForItem({0, 0}), Rect(205, 16, 169, 253.5));
 }
 
 TEST_F(GridFixture, OnlyVisibleCellsExistAndAreReused) {

@@ -109,6 +109,9 @@ ItemListView::Layout CollectionView::computeLayout() {
         }
         y += inset.bottom;
     }
+    // Right-to-left layouts fill lines from the right.
+    if (effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft)
+        for (auto& f : out.frames) f = {width - f.maxX(), f.y(), f.width(), f.height()};
     out.contentSize = {width, y};
     return out;
 }

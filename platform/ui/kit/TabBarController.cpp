@@ -36,8 +36,11 @@ void TabBar::layoutSubviews() {
     View::layoutSubviews();
     if (buttons_.empty()) return;
     double w = bounds().width() / static_cast<double>(buttons_.size());
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setFrame({w * static_cast<double>(i), 0, w, kBarHeight});
+    bool rtl = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        std::size_t slot = rtl ? buttons_.size() - 1 - i : i;
+        buttons_[i]->setFrame({w * static_cast<double>(slot), 0, w, kBarHeight});
+    }
 }
 
 TabBar* TabBarController::tabBar() {
