@@ -108,10 +108,10 @@ Point FlowRunner::resolvePoint(const std::string& spec) {
 }
 
 void FlowRunner::tap(Point p) {
-    Window& w = window();
-    w.sendTouch(Window::TouchPhase::began, p);
+    window();
+    host_.touch(Window::TouchPhase::began, p);
     host_.runFor(0.05);
-    window().sendTouch(Window::TouchPhase::ended, p);
+    host_.touch(Window::TouchPhase::ended, p);
     host_.settle();
 }
 
@@ -135,16 +135,15 @@ bool FlowRunner::scroll(const FlowStep&, ScrollView& view, bool down, std::optio
     d = std::min(d, r.height() * 0.8);
     Point start{r.midX(), down ? r.minY() + r.height() * 0.85 : r.minY() + r.height() * 0.15};
     Point before = view.contentOffset();
-    Window& w = window();
-    w.sendTouch(Window::TouchPhase::began, start);
+    host_.touch(Window::TouchPhase::began, start);
     constexpr int kMoves = 6;
     Point p = start;
     for (int i = 1; i <= kMoves; ++i) {
         p = {start.x, start.y + (down ? -d : d) * i / kMoves};
         host_.runFor(1.0 / 60);
-        window().sendTouch(Window::TouchPhase::moved, p);
+        host_.touch(Window::TouchPhase::moved, p);
     }
-    window().sendTouch(Window::TouchPhase::ended, p);
+    host_.touch(Window::TouchPhase::ended, p);
     host_.settle();
     return !(view.contentOffset() == before);
 }
@@ -196,7 +195,7 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
     case Kind::inputText: {
         if (!Responder::currentInput()) throw StepFailure("no text field has the keyboard focus (tap one first)");
         for (const std::string& c : characters(step.text)) {
-            window().sendText(c);
+            host_.typeText(c);
             host_.runFor(0);
         }
         host_.settle();
@@ -208,14 +207,14 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
         std::size_t count = 50;
         if (step.number_) count = static_cast<std::size_t>(std::max(0.0, *step.number_));
         else if (auto* f = dynamic_cast<TextField*>(focused.get())) count = utf16::length(f->text());
-        for (std::size_t i = 0; i < count; ++i) window().sendKey(EditingKey::backspace);
+        for (std::size_t i = 0; i < count; ++i) host_.pressKey(EditingKey::backspace);
         host_.settle();
         return;
     }
     case Kind::pressKey: {
         auto key = keyNamed(step.text);
         if (!key) throw StepFailure("unknown key \"" + step.text + "\"");
-        window().sendKey(*key);
+        host_.pressKey(*key);
         host_.settle();
         return;
     }

@@ -28,6 +28,18 @@ Window* Host::window() const {
     return windows.empty() ? nullptr : windows.front();
 }
 
+void Host::touch(Window::TouchPhase phase, Point location) {
+    if (Window* w = window()) w->sendTouch(phase, location);
+}
+
+void Host::typeText(const std::string& text) {
+    if (Window* w = window()) w->sendText(text);
+}
+
+void Host::pressKey(EditingKey key) {
+    if (Window* w = window()) w->sendKey(key);
+}
+
 void Host::settle(double limit) {
     runFor(0);
     Window* w = window();

@@ -37,6 +37,12 @@ public:
     void settle(double limit = 3.0);
     virtual bool usesVirtualTime() const = 0;
 
+    // Input as a person gives it (window points). The window host sends it through its own
+    // event queue, so the mouse and keyboard mapping is what gets exercised.
+    virtual void touch(Window::TouchPhase phase, Point location);
+    virtual void typeText(const std::string& text);
+    virtual void pressKey(EditingKey key);
+
     // The window drawn at the device's scale, as a PNG file.
     bool writeScreenshot(const std::filesystem::path& path);
     // The view tree of the window as JSON (the view debugger's format).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "platform/foundation/Log.h"
@@ -216,6 +217,63 @@ void SdlHost::runFor(double seconds) {
         double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         pump(std::max(0.0, left));
     } while (!quit_ && std::chrono::steady_clock::now() < end);
+}
+
+// Synthetic input goes through SDL's queue like the real mouse and keyboard.
+void SdlHost::touch(Window::TouchPhase phase, Point location) {
+    SDL_Event e{};
+    int x = static_cast<int>(std::lround(location.x * factor_)), y = static_cast<int>(std::lround(location.y * factor_));
+    if (phase == Window::TouchPhase::moved) {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.type = phase == Window::TouchPhase::began ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    if (window_) e.button.windowID = SDL_GetWindowID(window_);
+    SDL_PushEvent(&e);
+    pump(0);
+}
+
+void SdlHost::typeText(const std::string& text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::size_t n = std::min(text.size(), sizeof e.text.text - 1);
+    std::memcpy(e.text.text, text.data(), n);
+    e.text.text[n] = 0;
+    SDL_PushEvent(&e);
+    pump(0);
+}
+
+void SdlHost::pressKey(EditingKey key) {
+    SDL_Keycode code = 0;
+    Uint16 mod = 0;
+    switch (key) {
+    case EditingKey::backspace: code = SDLK_BACKSPACE; break;
+    case EditingKey::deleteForward: code = SDLK_DELETE; break;
+    case EditingKey::left: code = SDLK_LEFT; break;
+    case EditingKey::right: code = SDLK_RIGHT; break;
+    case EditingKey::home: code = SDLK_HOME; break;
+    case EditingKey::end: code = SDLK_END; break;
+    case EditingKey::enter: code = SDLK_RETURN; break;
+    case EditingKey::tab: code = SDLK_TAB; break;
+    case EditingKey::escape: code = SDLK_ESCAPE; break;
+    case EditingKey::selectAll: code = SDLK_a, mod = KMOD_LCTRL; break;
+    case EditingKey::copy: code = SDLK_c, mod = KMOD_LCTRL; break;
+    case EditingKey::cut: code = SDLK_x, mod = KMOD_LCTRL; break;
+    case EditingKey::paste: code = SDLK_v, mod = KMOD_LCTRL; break;
+    }
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    pump(0);
 }
 
 void SdlHost::runUntilClosed() {

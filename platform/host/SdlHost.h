@@ -35,6 +35,9 @@ public:
     void setOutputDirectory(std::filesystem::path dir) { outputDirectory_ = std::move(dir); }
 
     void runFor(double seconds) override;
+    void touch(Window::TouchPhase phase, Point location) override;
+    void typeText(const std::string& text) override;
+    void pressKey(EditingKey key) override;
     bool usesVirtualTime() const override { return false; }
     // Runs until the window is closed.
     void runUntilClosed();
