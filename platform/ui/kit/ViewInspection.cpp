@@ -14,17 +14,22 @@
 #include "platform/ui/kit/Button.h"
 #include "platform/ui/kit/TextField.h"
 #include "platform/ui/kit/TextView.h"
+#include "platform/ui/kit/ViewController.h"
 
 namespace platform {
 
-std::string viewTypeName(const View& view) {
-    const char* mangled = typeid(view).name();
+namespace {
+std::string typeName(const std::type_info& type) {
+    const char* mangled = type.name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     auto pos = name.rfind("::");
     return pos == std::string::npos ? name : name.substr(pos + 2);
 }
+}  // namespace
+
+std::string viewTypeName(const View& view) { return typeName(typeid(view)); }
 
 std::optional<std::string> displayedText(const View& view) {
     if (auto* l = dynamic_cast<const Label*>(&view)) {
@@ -110,6 +115,8 @@ nlohmann::json toJson(View& v, bool ancestorsVisible) {
     nlohmann::json j;
     j["type"] = viewTypeName(v);
     if (!v.accessibilityIdentifier().empty()) j["id"] = v.accessibilityIdentifier();
+    if (auto* root = dynamic_cast<ControllerRootView*>(&v); root && root->controller())
+        j["controller"] = typeName(typeid(*root->controller()));
     Rect f = v.convertRectTo(v.bounds(), nullptr);
     j["frame"] = {rounded(f.x()), rounded(f.y()), rounded(f.width()), rounded(f.height())};
     if (auto t = displayedText(v)) j["text"] = *t;

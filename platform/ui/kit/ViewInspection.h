@@ -3,7 +3,8 @@
 // seen and where, views found by text or accessibility identifier, and the view tree as JSON
 // (the view debugger's format, below). Used by UI flows, the window host's debug key and tests.
 //
-// JSON of a view: {"type", "id" (accessibility identifier, when set), "frame" [x, y, w, h] in
+// JSON of a view: {"type", "id" (accessibility identifier, when set), "controller" (the class of
+// the view controller whose root view it is, if any), "frame" [x, y, w, h] in
 // window points, "text" and "image" (when it shows some), "hidden", "alpha",
 // "userInteraction", "visible" (on screen and not hidden by an ancestor), "children": [...]}.
 // Main thread only.
