@@ -238,7 +238,7 @@ void Renderer::drawSubtreeCached(cairo_t* cr, View& view, cairo_surface_t* targe
     if (pw <= 0 || ph <= 0) return;
     auto& state = view.renderState();
     auto cache = std::static_pointer_cast<ContentCache>(state.subtreeCache);
-    if (!cache || cache->width != pw || cache->height != ph || cache->scale != scale_ || state.subtreeDirty) {
+    if (!cache || cache->width != pw || cache->height != ph || cache->scale != scale_) {
         if (!cache || cache->width != pw || cache->height != ph) {
             cache = std::make_shared<ContentCache>();
             cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -254,7 +254,6 @@ void Renderer::drawSubtreeCached(cairo_t* cr, View& view, cairo_surface_t* targe
         cairo_scale(c, scale_, scale_);
         drawInside(c, view, target, now, 1);
         cairo_destroy(c);
-        state.subtreeDirty = false;
         ++stats_.subtreesDrawn;
     }
     paintSurface(cr, cache->surface, alpha, false);
@@ -314,7 +313,14 @@ void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double
         transitionProgress = std::clamp((now - rs.transitionStart) / rs.transitionDuration, 0.0, 1.0);
     bool transitioning = rs.transitionSnapshot && transitionProgress < 1;
     const Layer& layer = view.layer();
-    bool kept = !transitioning && keepsSubtree(view);
+    // A subtree is kept only once it has stayed the same for a frame: one that changes every
+    // frame (a scrolling list) is drawn directly rather than into a surface and then again.
+    bool keepable = !transitioning && keepsSubtree(view);
+    bool kept = keepable && !rs.subtreeDirty;
+    if (keepable && rs.subtreeDirty) {
+        rs.subtreeDirty = false;
+        rs.subtreeCache.reset();
+    }
     // One surface to paint takes the alpha itself; anything more is grouped first.
     bool single = kept || (view.subviews().empty() && layer.borderWidth() <= 0 &&
                            !dynamic_cast<const VisualEffectView*>(&view));
