@@ -79,7 +79,9 @@ struct Animator {
     }
 
     void track(View& view) {
-        animating.push_back(view.weakSelf());
+        bool known = std::any_of(animating.begin(), animating.end(),
+                                 [&](const std::weak_ptr<View>& w) { return w.lock().get() == &view; });
+        if (!known) animating.push_back(view.weakSelf());
         if (ticker && ticker->isValid()) return;
         ticker = Timer::scheduledTimer(seconds(1.0 / 60), Timer::Repeats::yes, [](Timer& timer) {
             Animator& self = shared();
