@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
     const int columns = 2;
     std::printf("scrolling 10,000 picture cards, phone 390x844 at 3x (%dx%d px), %d frames of 12 pt\n",
-                renderer.lastFrameStats().viewsComposited > 0 ? 1170 : 0, 2532, frames);
+                static_cast<int>(window->bounds().width() * window->scale()),
+                static_cast<int>(window->bounds().height() * window->scale()), frames);
     std::printf("  ms per frame: mean %.2f  p50 %.2f  p95 %.2f  max %.2f  (goal <= 8.00)\n", mean,
                 percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0));
     double layoutMean = std::accumulate(layoutMs.begin(), layoutMs.end(), 0.0) / static_cast<double>(layoutMs.size());
