@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include "app/data/SharedString.h"
 #include "platform/foundation/Base64.h"
 
 namespace velmora {
@@ -87,8 +88,18 @@ struct ItemMembers {
     std::optional<dom::element> image, title, description, file, isLastAdded, isFavorite, imageData;
 };
 
+std::size_t itemIdLength(std::string_view image) {
+    std::size_t slash = image.rfind('/');
+    std::size_t componentStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::size_t dot = image.rfind('.');
+    if (dot == std::string_view::npos || dot < componentStart) return image.size();
+    return dot;
+}
+
+// `texts` receives the item's strings; the records of one document share its block.
 std::optional<DecodingError> decodeItem(dom::element element, const ItemKeySet& keys, const char* document,
-                                        const std::string& listPath, std::size_t index, MainStruct& record) {
+                                        const std::string& listPath, std::size_t index, SharedString::Buffer& texts,
+                                        MainStruct& record) {
     auto elementPath = [&] { return listPath + "[" + std::to_string(index) + "]"; };
     dom::object object;
     if (element.get_object().get(object))
@@ -108,7 +119,7 @@ std::optional<DecodingError> decodeItem(dom::element element, const ItemKeySet& 
     const struct {
         const std::optional<dom::element>& value;
         std::string_view key;
-        std::string* target;
+        SharedString* target;
     } strings[] = {{m.image, keys.image, &record.image},
                    {m.title, keys.title, &record.title},
                    {m.description, keys.description, &record.description},
@@ -117,8 +128,8 @@ std::optional<DecodingError> decodeItem(dom::element element, const ItemKeySet& 
         if (auto error = checkRequired(s.value, dom::element_type::STRING, "a string", document,
                                        [&] { return memberPath(elementPath(), s.key); }, s.key))
             return error;
-        *s.target = stringOf(*s.value);
-        if (s.target == &record.image) record.id = itemIdFromImage(record.image);
+        *s.target = texts.append(stringOf(*s.value));
+        if (s.target == &record.image) record.id = record.image.substr(0, itemIdLength(record.image));
     }
     if (auto error = checkRequired(m.isLastAdded, dom::element_type::BOOL, "a Boolean", document,
                                    [&] { return memberPath(elementPath(), ItemKeySet::isLastAdded); },
@@ -205,9 +216,11 @@ std::optional<DecodingError> decodeList(std::string_view bytes, const DocumentSh
 template <class Record>
 std::optional<DecodingError> decodeItemList(std::string_view bytes, const DocumentShape& shape, const ItemKeySet& keys,
                                             std::vector<Record>& out) {
+    // The unescaped strings of a document are never longer than its text.
+    SharedString::Buffer texts(bytes.size());
     return decodeList(bytes, shape, out,
                       [&](dom::element element, const char* document, const std::string& listPath, std::size_t index,
-                          Record& record) { return decodeItem(element, keys, document, listPath, index, record); });
+                          Record& record) { return decodeItem(element, keys, document, listPath, index, texts, record); });
 }
 
 std::optional<DecodingError> decodeServerList(std::string_view bytes, std::vector<ServerENT>& out) {
@@ -232,13 +245,7 @@ std::string DecodingError::description() const {
     return text + ": " + reason;
 }
 
-std::string itemIdFromImage(std::string_view image) {
-    std::size_t slash = image.rfind('/');
-    std::size_t componentStart = slash == std::string_view::npos ? 0 : slash + 1;
-    std::size_t dot = image.rfind('.');
-    if (dot == std::string_view::npos || dot < componentStart) return std::string(image);
-    return std::string(image.substr(0, dot));
-}
+std::string itemIdFromImage(std::string_view image) { return std::string(image.substr(0, itemIdLength(image))); }
 
 std::string serverIdFromIp(std::string_view ip) {
     std::string id;

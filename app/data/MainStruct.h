@@ -1,21 +1,22 @@
 #pragma once
 // Catalog item records: plain values. MainStruct carries the members every item shares, in
 // declaration order; the four record types are MainStruct values of one category each.
-// Copies are independent: preview bytes live in an immutable shared buffer (platform::Data),
-// so copying a record is cheap and changing a copy's imageData never touches the original.
+// Copies are independent: texts are immutable SharedStrings (those of one decoded document
+// share one block) and preview bytes an immutable shared buffer (platform::Data), so building
+// and copying a record is cheap and changing a copy's member never touches the original.
 #include <optional>
-#include <string>
 
+#include "app/data/SharedString.h"
 #include "platform/foundation/Data.h"
 
 namespace velmora {
 
 struct MainStruct {
-    std::string id;           // `image` without its last path extension
-    std::string image;        // preview image file name in the category's folder
-    std::string title;
-    std::string description;
-    std::string file;         // add-on archive file name in the category's folder
+    SharedString id;          // `image` without its last path extension
+    SharedString image;       // preview image file name in the category's folder
+    SharedString title;
+    SharedString description;
+    SharedString file;        // add-on archive file name in the category's folder
     bool isLastAdded = false;
     std::optional<bool> isFavorite;              // absent: not a favourite
     std::optional<platform::Data> imageData;     // absent until the preview was downloaded

@@ -27,27 +27,23 @@ int main() {
     });
     if (decodedItems != static_cast<std::size_t>(bench::kItems) || parsedElements == 0) return 2;
 
-    // What any decoder into these records pays after the parse: the 10,000 records with their
-    // strings, copied from ready-made views (no JSON work at all).
+    // What building the records costs after the parse: the 10,000 records with their texts put
+    // into one block per document, from ready-made views (no JSON work at all).
     std::vector<std::string_view> texts;
-    {
-        auto result = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
-        for (const MainStruct& item : result.value())
-            for (const std::string* text : {&item.id, &item.image, &item.title, &item.description, &item.file})
-                texts.push_back(*text);
-    }
-    std::vector<std::string> keepAlive(texts.begin(), texts.end());
-    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = keepAlive[i];
+    auto kept = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
+    for (const MainStruct& item : kept.value())
+        for (const SharedString* text : {&item.image, &item.title, &item.description, &item.file}) texts.push_back(*text);
     double recordsOnly = bench::bestMilliseconds(kRuns, [&] {
+        SharedString::Buffer buffer(document.size());
         std::vector<MainStruct> records;
         records.reserve(bench::kItems);
-        for (std::size_t i = 0; i < texts.size(); i += 5) {
+        for (std::size_t i = 0; i < texts.size(); i += 4) {
             MainStruct& item = records.emplace_back();
-            item.id = texts[i];
-            item.image = texts[i + 1];
-            item.title = texts[i + 2];
-            item.description = texts[i + 3];
-            item.file = texts[i + 4];
+            item.image = buffer.append(texts[i]);
+            item.id = item.image.substr(0, item.image.size() - 4);
+            item.title = buffer.append(texts[i + 1]);
+            item.description = buffer.append(texts[i + 2]);
+            item.file = buffer.append(texts[i + 3]);
         }
     });
 

@@ -63,8 +63,8 @@ TEST_F(StoreConcurrency, MergesListingsAndFavouritesInterleaveSafely) {
                     if (i < atLeastFavourite && !it.isFavorite.value_or(false)) failed = true;
                     favourites += it.isFavorite.value_or(false);
                 }
-                ofX += it.id.rfind("x", 0) == 0;
-                ofY += it.id.rfind("y", 0) == 0;
+                ofX += it.id.view().starts_with("x");
+                ofY += it.id.view().starts_with("y");
             }
             // Every merge retitles all base items and adds all its newcomers in one commit.
             if (titles.size() != 1 || (ofX != 0 && ofX != kNew) || (ofY != 0 && ofY != kNew)) failed = true;
