@@ -1,6 +1,7 @@
 // A 256 MB archive from the local catalog server through a temporary link: the app's fetch
 // beside the curl command-line tool on the same link, and the peak memory of the process
-// that fetched it (VmHWM, measured in a child process that does nothing else).
+// that fetched it (VmHWM, measured in a child process that does nothing else). Every figure is
+// the median of its rounds; the rounds interleave the fetchers, so that all see the same load.
 //
 // Usage: remote_archive_bench [--size-mb N] [--rounds N]
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "bench/remote/BenchCatalog.h"
 #include "platform/foundation/Log.h"
@@ -37,6 +39,12 @@ double loadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
     return load;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string runCommand(const std::string& command) {
@@ -138,45 +146,61 @@ int main(int argc, char** argv) {
     };
     const std::string curlFile = (catalog.root().parent_path() / (catalog.root().filename().string() + "-curl.bin")).string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    double bestCurl = 1e9, bestCurlFile = 1e9, bestApp = 1e9, bestChild = 1e9;
+    std::vector<double> curlTimes, curlFileTimes, appTimes, childTimes;
     long peakKb = 0;
+    std::vector<double> pairedRatios;
+    auto fetchInChild = [&](long& hwm) -> double {
+        std::istringstream child(runCommand("'" + self + "' --child-fetch '" + *link + "'"));
+        double childBytes = 0, childSeconds = 0;
+        child >> childBytes >> childSeconds >> hwm;
+        return childBytes == static_cast<double>(size) ? childSeconds : -1;
+    };
     for (int round = 0; round < rounds; ++round) {
-        const double toNull = curlSeconds("/dev/null");
+        // curl and the fresh process run back to back, in turns first, so that each pair
+        // sees the same load.
+        long hwm = 0;
+        double toNull = 0, childSeconds = 0;
+        if (round % 2 == 0) {
+            toNull = curlSeconds("/dev/null");
+            childSeconds = fetchInChild(hwm);
+        } else {
+            childSeconds = fetchInChild(hwm);
+            toNull = curlSeconds("/dev/null");
+        }
         const double toFile = curlSeconds(curlFile);
         std::filesystem::remove(curlFile);
         const double here = fetchHere();
-        std::istringstream child(runCommand("'" + self + "' --child-fetch '" + *link + "'"));
-        double childBytes = 0, childSeconds = 0;
-        long hwm = 0;
-        child >> childBytes >> childSeconds >> hwm;
-        if (toNull < 0 || toFile < 0 || here < 0 || childBytes != static_cast<double>(size)) {
+        if (toNull < 0 || toFile < 0 || here < 0 || childSeconds < 0) {
             std::cerr << "a fetch did not bring the whole archive\n";
             return 1;
         }
-        bestCurl = std::min(bestCurl, toNull);
-        bestCurlFile = std::min(bestCurlFile, toFile);
-        bestApp = std::min(bestApp, here);
-        bestChild = std::min(bestChild, childSeconds);
+        curlTimes.push_back(toNull);
+        curlFileTimes.push_back(toFile);
+        appTimes.push_back(here);
+        childTimes.push_back(childSeconds);
+        pairedRatios.push_back(toNull / childSeconds);
         peakKb = std::max(peakKb, hwm);
-        std::printf("round %d: curl to /dev/null %.3f s, curl to a file %.3f s, velmora %.3f s, velmora in a fresh process "
-                    "%.3f s (peak memory %.1f MiB)\n",
-                    round + 1, toNull, toFile, here, childSeconds, hwm / 1024.0);
+        std::printf("round %d: curl to /dev/null %.3f s, velmora in a fresh process %.3f s (ratio %.2f, peak memory "
+                    "%.1f MiB); curl to a file %.3f s, velmora in this process %.3f s\n",
+                    round + 1, toNull, childSeconds, toNull / childSeconds, hwm / 1024.0, toFile, here);
     }
     const double mib = static_cast<double>(size) / (1024.0 * 1024.0);
-    const double curlRate = mib / bestCurl, appRate = mib / bestApp;
+    const double curlRate = mib / median(curlTimes), appRate = mib / median(appTimes);
+    const double curlFileRate = mib / median(curlFileTimes), childRate = mib / median(childTimes);
     const double limitMib = 1.3 * mib + 64.0;
     const double peakMib = peakKb / 1024.0;
-    std::printf("archive: %.0f MiB through a temporary link of the local catalog server (best of %d)\n", mib, rounds);
-    std::printf("curl command-line tool to /dev/null: %.1f MiB/s; to a file: %.1f MiB/s\n", curlRate, mib / bestCurlFile);
-    std::printf("velmora fetchViaTemporaryLink into memory: %.1f MiB/s (a fresh process: %.1f MiB/s)\n", appRate,
-                mib / bestChild);
+    std::printf("archive: %.0f MiB through a temporary link of the local catalog server (median of %d rounds)\n", mib, rounds);
+    std::printf("curl command-line tool to /dev/null: %.1f MiB/s; to a file: %.1f MiB/s\n", curlRate, curlFileRate);
+    std::printf("velmora fetchViaTemporaryLink into memory: %.1f MiB/s in a fresh process (like the curl tool); "
+                "%.1f MiB/s in this process, which also runs the server\n",
+                childRate, appRate);
     std::printf("machine load (1 min): %.1f on %ld cores; figures under load vary from run to run\n", loadAverage(),
                 ::sysconf(_SC_NPROCESSORS_ONLN));
-    const double childRate = mib / bestChild;
-    const double bestRatio = std::max(appRate, childRate) / curlRate;
-    std::printf("throughput ratio velmora/curl: %.2f in this process, %.2f in a fresh process (goal >= 0.80: %s); "
-                "against curl writing a file: %.2f\n",
-                appRate / curlRate, childRate / curlRate, bestRatio >= 0.8 ? "met" : "MISSED", bestCurlFile / bestApp);
+    const double ratio = childRate / curlRate;
+    std::printf("throughput ratio velmora/curl to /dev/null: %.2f in a fresh process (goal >= 0.80: %s; median of the "
+                "rounds' own ratios %.2f), %.2f in this process; velmora in a fresh process against curl writing a "
+                "file: %.2f\n",
+                ratio, ratio >= 0.8 ? "met" : "MISSED", median(pairedRatios), appRate / curlRate, childRate / curlFileRate);
     std::printf("peak memory of the fetching process: %.1f MiB = %.2f x archive; limit 1.3 x archive + 64 MiB = %.1f MiB "
                 "(ratio %.2f: %s)\n",
                 peakMib, peakMib / mib, limitMib, peakMib / limitMib, peakMib <= limitMib ? "met" : "MISSED");

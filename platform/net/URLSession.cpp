@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,9 +26,16 @@ using Clock = std::chrono::steady_clock;
 // The most a transfer reserves up front for an announced body; beyond it the buffer grows.
 constexpr std::int64_t kMaxReservation = std::int64_t{4} << 30;
 constexpr long kReceiveBufferSize = 128 * 1024;
-// Bodies from this size on ask for huge pages: a quarter-gigabyte archive would otherwise
-// take 65,536 page faults, which cost more than the copying itself on a virtual machine.
-constexpr std::size_t kHugePageAdviceFrom = 8 * 1024 * 1024;
+// Bodies from this size on ask for huge pages and have their buffer faulted in by a helper
+// thread while the bytes arrive: the first touch of fresh memory costs more than the copying
+// itself (on a virtual machine, several times more), and the receiving thread should not wait
+// on it.
+constexpr std::size_t kPrefaultFrom = 8 * 1024 * 1024;
+constexpr std::size_t kPrefaultStep = 2 * 1024 * 1024;
+constexpr std::size_t kPrefaultThreads = 2;
+// How far ahead of the bytes received the pages are faulted in: a length announced but never
+// sent costs no more memory than this.
+constexpr std::size_t kPrefaultAhead = 256 * 1024 * 1024;
 constexpr long kMaxWaitMillis = 1000;
 
 void initializeCurlOnce() {
@@ -41,13 +49,78 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-void adviseHugePages(Bytes& buffer) {
-    if (buffer.capacity() < kHugePageAdviceFrom) return;
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + pageSize - 1) & ~(pageSize - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.capacity()) & ~(pageSize - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+// Faults in the reserved storage of a large body ahead of the receiving thread, at most
+// kPrefaultAhead beyond the bytes received. The bytes are never written here
+// (MADV_POPULATE_WRITE only maps pages), so the receiver may fill the same pages at the same
+// time. Called on the loader thread only; stop() must run before the storage is released or
+// moved.
+class BodyPrefaulter {
+public:
+    BodyPrefaulter() = default;
+    BodyPrefaulter(const BodyPrefaulter&) = delete;
+    BodyPrefaulter& operator=(const BodyPrefaulter&) = delete;
+    ~BodyPrefaulter() { stop(); }
+
+    void start(Bytes& buffer) {
+        stop();
+        if (buffer.capacity() < kPrefaultFrom) return;
+        static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto base = reinterpret_cast<std::uintptr_t>(buffer.data());
+        const auto begin = (base + pageSize - 1) & ~(pageSize - 1);
+        const auto end = (base + buffer.capacity()) & ~(pageSize - 1);
+        if (end <= begin) return;
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        stopping_ = false;
+        received_ = buffer.size();
+        // Several threads, each taking every n-th step: a virtual machine's first touch of a
+        // page is slow on the host side, and those faults proceed in parallel.
+        try {
+            for (std::size_t i = 0; i < kPrefaultThreads; ++i)
+                threads_.emplace_back([this, base, begin, end, i] { faultIn(base, begin + i * kPrefaultStep, end); });
+        } catch (const std::exception&) {
+            stop();  // no threads to spare: the receiver faults the pages itself
+        }
+    }
+
+    // The body has grown to `size` bytes.
+    void advance(std::size_t size) {
+        if (threads_.empty() || size / kPrefaultStep == received_.load(std::memory_order_relaxed) / kPrefaultStep)
+            return;
+        received_.store(size);
+        received_.notify_all();
+    }
+
+    void stop() {
+        if (threads_.empty()) return;
+        stopping_ = true;
+        received_.fetch_add(1);
+        received_.notify_all();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    // One thread's share: every kPrefaultThreads-th step from `from`, each once the bytes
+    // received come within kPrefaultAhead of it.
+    void faultIn(std::uintptr_t base, std::uintptr_t from, std::uintptr_t end) {
+        for (auto at = from; at < end; at += kPrefaultThreads * kPrefaultStep) {
+            for (;;) {
+                if (stopping_.load()) return;
+                const std::size_t received = received_.load();
+                if (at < base + received + kPrefaultAhead) break;
+                received_.wait(received);
+            }
+            // Kernels without MADV_POPULATE_WRITE: the receiver faults the pages itself.
+            if (::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kPrefaultStep, end - at),
+                          MADV_POPULATE_WRITE) != 0)
+                return;
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> received_{0};
+};
 
 URLErrorCode errorCodeFor(CURLcode code) {
     switch (code) {
@@ -90,6 +163,7 @@ struct URLSessionLoader::Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     Bytes body;
+    BodyPrefaulter prefaulter;  // declared after body: stops before the body goes
     HTTPURLResponse response;
     std::int64_t announcedLength = -1;
     Clock::time_point lastActivity;
@@ -116,6 +190,7 @@ size_t URLSessionLoader::Transfer::onHeader(char* buffer, size_t size, size_t co
         // A new response begins (redirect, 100 Continue): forget the previous one's fields.
         t->response.allHeaderFields.clear();
         t->announcedLength = -1;
+        t->prefaulter.stop();
         t->body.clear();
         if (auto space = line.find(' '); space != std::string_view::npos)
             t->response.statusCode = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
@@ -126,8 +201,9 @@ size_t URLSessionLoader::Transfer::onHeader(char* buffer, size_t size, size_t co
         t->response.expectedContentLength = length;
         if (length > 0 && t->body.capacity() < static_cast<size_t>(length)) {
             try {
+                t->prefaulter.stop();
                 t->body.reserve(static_cast<size_t>(std::min<std::int64_t>(length, kMaxReservation)));
-                adviseHugePages(t->body);
+                t->prefaulter.start(t->body);
             } catch (const std::bad_alloc&) {
                 // A length we cannot reserve: the buffer grows as the bytes come.
             }
@@ -147,8 +223,11 @@ size_t URLSessionLoader::Transfer::onBody(char* buffer, size_t size, size_t coun
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     t->lastActivity = Clock::now();
+    // Growing past the reservation moves the storage: the prefaulter must be done with it.
+    if (t->body.size() + length > t->body.capacity()) t->prefaulter.stop();
     try {
         t->body.insert(t->body.end(), buffer, buffer + length);
+        t->prefaulter.advance(t->body.size());
     } catch (const std::bad_alloc&) {
         return 0;  // ends the transfer with a write error
     }
@@ -312,6 +391,7 @@ void URLSessionLoader::finish(Transfer* t, std::optional<Error> error) {
         statistics_.transfersCompleted++;
         statistics_.connectionsOpened += static_cast<std::uint64_t>(std::max(0L, connects));
     }
+    t->prefaulter.stop();
     if (auto task = t->task.lock()) task->markCompleted();
     if (error) {
         deliver(std::move(t->completion), std::nullopt, std::nullopt, std::move(error));

@@ -237,36 +237,43 @@ TEST_F(URLSessionTest, PlainHttpToOwnNonLoopbackAddressMakesNoConnection) {
 }
 
 TEST_F(URLSessionTest, ConnectionDroppedMidBodyFailsWithoutData) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    std::thread peer([listener] {
-        int fd = ::accept(listener, nullptr, nullptr);
-        char buffer[4096];
-        std::string request;
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nonly a part";
-        (void)::write(fd, reply.data(), reply.size());
-        ::close(fd);
-    });
-    session.dataTask("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/a", recorder.handler())->resume();
-    ASSERT_TRUE(recorder.waitFor(1));
-    peer.join();
-    ::close(listener);
-    auto o = recorder.first();
-    EXPECT_FALSE(o.data);
-    ASSERT_TRUE(o.error);
-    EXPECT_EQ(o.error->code, -1005);
-    EXPECT_EQ(o.error->localizedDescription(), "The network connection was lost.");
+    // A small announced body, and one large enough to have its buffer faulted in ahead of the
+    // bytes (which must stop cleanly when the transfer fails).
+    for (const char* announced : {"100000", "1073741824"}) {
+        SCOPED_TRACE(announced);
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        std::thread peer([listener, announced] {
+            int fd = ::accept(listener, nullptr, nullptr);
+            char buffer[4096];
+            std::string request;
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string reply =
+                std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + announced + "\r\n\r\nonly a part";
+            (void)::write(fd, reply.data(), reply.size());
+            ::close(fd);
+        });
+        CompletionRecorder r;
+        session.dataTask("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/a", r.handler())->resume();
+        ASSERT_TRUE(r.waitFor(1));
+        peer.join();
+        ::close(listener);
+        auto o = r.first();
+        EXPECT_FALSE(o.data);
+        ASSERT_TRUE(o.error);
+        EXPECT_EQ(o.error->code, -1005);
+        EXPECT_EQ(o.error->localizedDescription(), "The network connection was lost.");
+    }
 }
 
 TEST_F(URLSessionTest, SharedSessionIsOneInstance) { EXPECT_EQ(&URLSession::shared(), &URLSession::shared()); }
