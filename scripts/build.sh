@@ -12,6 +12,8 @@ case "$sanitize" in
   *) echo "unknown sanitizer: $sanitize (address or thread)" >&2; exit 2 ;;
 esac
 build_dir=${VELMORA_BUILD_DIR:-$build_dir}
+# Compiler cache shared between checkouts of this tree (paths are hashed relative to it).
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 if [ ! -f "$build_dir/build.ninja" ]; then
