@@ -18,13 +18,16 @@ namespace {
 // One screen: a "Go" button that shows "Done" two seconds later, and a text field.
 class Screen : public ViewController {
 public:
+    ~Screen() override {
+        if (timer) timer->invalidate();
+    }
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::white());
         auto go = std::make_shared<Button>(ButtonType::system, Rect{20, 100, 100, 44});
         go->setTitle("Go");
         go->addAction([this](Control&) {
             std::weak_ptr<ViewController> weak = shared_from_this();
-            Timer::scheduledTimer(seconds(2), Timer::Repeats::no, [weak, this](Timer&) {
+            timer = Timer::scheduledTimer(seconds(2), Timer::Repeats::no, [weak, this](Timer&) {
                 if (weak.lock()) done->setHidden(false);
             });
         }, ControlEvent::touchUpInside);
@@ -38,6 +41,7 @@ public:
     }
     std::shared_ptr<Label> done;
     std::shared_ptr<TextField> field;
+    std::shared_ptr<Timer> timer;
 };
 
 struct Scene : WindowSceneDelegate {
