@@ -96,6 +96,17 @@ void LayoutConstraint::setActive(bool active) {
         installedOn_->uninstallConstraint(this);
         return;
     }
+    // A view still inside its constructor cannot be referred to weakly yet; say so rather than
+    // dropping the constraint without a trace.
+    auto neverOwned = [](const std::weak_ptr<LayoutItem>& w) {
+        const std::weak_ptr<LayoutItem> empty;
+        return !w.owner_before(empty) && !empty.owner_before(w);
+    };
+    if ((firstRaw_ && neverOwned(first_)) || (secondRaw_ && neverOwned(second_))) {
+        log("layout: unable to activate constraint " + description() +
+            ": a view it names is not owned yet (activate it after construction, e.g. in updateConstraints)");
+        return;
+    }
     LayoutItem* first = firstItem();
     if (!first || (secondRaw_ && !secondItem())) return;
     View* a = first->owningLayoutView();

@@ -248,3 +248,16 @@ TEST_F(LayoutTest, FittingSizeOfADetachedCellFollowsItsContent) {
     root->layoutIfNeeded();
     EXPECT_EQ(title->frame().width(), 26);
 }
+
+TEST_F(LayoutTest, AConstraintActivatedInsideAConstructorIsLoggedNotSilentlyDropped) {
+    struct SelfConstrained : View {
+        std::shared_ptr<View> child = constrained();
+        SelfConstrained() {
+            addSubview(child);
+            LayoutConstraint::activate({child->widthAnchor().constraintEqualTo(widthAnchor())});
+        }
+    };
+    LogCapture log;
+    auto view = std::make_shared<SelfConstrained>();
+    EXPECT_TRUE(log.contains("is not owned yet")) << "the dropped constraint leaves a trace";
+}
