@@ -120,10 +120,10 @@ TEST_F(DemoCatalogTest, DocumentsDecodeWithTheAppsDecoder)
             lastAdded += item.isLastAdded;
             EXPECT_EQ(item.image, item.id + ".png");
             EXPECT_EQ(item.file, item.id + ".zip");
-            auto png = readFile(folder / item.image);
+            auto png = readFile(folder / item.image.view());
             ASSERT_GT(png.size(), 8u) << item.image;
             EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << item.image;
-            EXPECT_EQ(zipEntries(readFile(folder / item.file)).size(), 2u) << item.file;
+            EXPECT_EQ(zipEntries(readFile(folder / item.file.view())).size(), 2u) << item.file;
         }
         EXPECT_EQ(titles.size(), items.size());
         EXPECT_EQ(descriptions.size(), items.size());
