@@ -1,6 +1,7 @@
 #include "platform/ui/ConstraintSolver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -368,7 +369,8 @@ struct ConstraintSolver::Impl {
             if (!entering.valid()) return true;
             auto it = leavingRow(entering);
             if (it == rows.end()) {
-                log("layout: the constraint objective is unbounded");
+                static std::atomic<bool> reported{false};
+                if (!reported.exchange(true)) log("layout: the constraint objective is unbounded");
                 return false;
             }
             Symbol leaving = it->first;

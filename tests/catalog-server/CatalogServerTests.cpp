@@ -141,6 +141,13 @@ TEST_F(CatalogServerTest, CodeGrantIsOneTimeAndIssuesARefreshTokenThatWorks)
     auto refreshReply = json::parse(refreshed->body);
     EXPECT_FALSE(refreshReply.contains("refresh_token"));
     EXPECT_EQ(download(R"({"path": "/mods/content.json"})", refreshReply["access_token"])->status, 200);
+
+    // Refresh tokens do not expire: a restarted server still takes the one it issued.
+    server_ = std::make_unique<CatalogServer>(root_, settings_);
+    ASSERT_TRUE(server_->start());
+    auto afterRestart = tokenRequest("refresh_token=" + issued + "&grant_type=refresh_token");
+    ASSERT_TRUE(afterRestart);
+    EXPECT_EQ(afterRestart->status, 200);
 }
 
 TEST_F(CatalogServerTest, TokenEndpointRejectsBadGrantsAndCredentials)

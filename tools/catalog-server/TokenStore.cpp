@@ -1,6 +1,10 @@
 #include "tools/catalog-server/TokenStore.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
+
+#include <cstdio>
 
 #include <stdexcept>
 #include <vector>
@@ -29,9 +33,29 @@ std::string randomToken(size_t length, const std::string& extra)
 TokenStore::TokenStore(const ServerSettings& settings, const ServerClock& clock)
     : clock_(clock)
     , lifetimeSeconds_(settings.accessTokenLifetimeSeconds)
+    , appSecret_(settings.appSecret)
     , unusedCodes_(settings.authorizationCodes.begin(), settings.authorizationCodes.end())
     , refreshTokens_(settings.refreshTokens.begin(), settings.refreshTokens.end())
 {
+    // Refresh tokens do not expire: the one issued for a code stays valid after a restart.
+    for (const auto& code : settings.authorizationCodes)
+        refreshTokens_.insert(refreshTokenForCode(settings.appSecret, code));
+}
+
+std::string TokenStore::refreshTokenForCode(const std::string& appSecret, const std::string& code)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const std::string message = "refresh-token:" + code;
+    HMAC(EVP_sha256(), appSecret.data(), static_cast<int>(appSecret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+    std::string token;
+    char hex[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+        token += hex;
+    }
+    return token;
 }
 
 std::optional<std::string> TokenStore::redeemCode(const std::string& code)
@@ -39,9 +63,8 @@ std::optional<std::string> TokenStore::redeemCode(const std::string& code)
     std::lock_guard lock(mutex_);
     if (unusedCodes_.erase(code) == 0)
         return std::nullopt;
-    auto refreshToken = randomToken(64);
-    refreshTokens_.insert(refreshToken);
-    return refreshToken;
+    // Accepted since start-up (see the constructor).
+    return refreshTokenForCode(appSecret_, code);
 }
 
 TokenStore::RefreshCheck TokenStore::checkRefreshToken(const std::string& refreshToken) const

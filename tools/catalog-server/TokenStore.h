@@ -1,6 +1,8 @@
 #pragma once
 // The OAuth state of the server: one-time authorization codes, accepted refresh tokens and
-// issued access tokens with their expiry. Held in memory for the life of the process.
+// issued access tokens with their expiry. Held in memory for the life of the process, except
+// that the refresh token issued for a code is derived from the app secret and the code, so it
+// stays valid when the server restarts, as refresh tokens do.
 // Thread-safe (one mutex).
 #include <map>
 #include <mutex>
@@ -34,9 +36,13 @@ public:
 
     void expireAll();
 
+    // The refresh token issued for `code`: 64 hex digits of HMAC-SHA256 keyed with the secret.
+    static std::string refreshTokenForCode(const std::string& appSecret, const std::string& code);
+
 private:
     const ServerClock& clock_;
     const int lifetimeSeconds_;
+    const std::string appSecret_;
     mutable std::mutex mutex_;
     std::set<std::string> unusedCodes_;                         // GUARDED_BY(mutex_)
     std::set<std::string> refreshTokens_;                       // GUARDED_BY(mutex_)
