@@ -8,7 +8,7 @@
 #include "platform/ui/kit/ScrollView.h"
 #include "platform/ui/kit/TextField.h"
 #include "platform/ui/kit/Utf16.h"
-#include "platform/ui/kit/ViewInspection.h"
+#include "platform/ui/kit/ViewTreeDump.h"
 
 namespace platform {
 
@@ -84,9 +84,9 @@ View* FlowRunner::findOne(const FlowSelector& selector) {
     return found[static_cast<std::size_t>(selector.index)];
 }
 
-Point FlowRunner::resolvePoint(const std::string& spec) {
-    auto comma = spec.find(',');
-    if (comma == std::string::npos) throw StepFailure("a point is \"x,y\" or \"x%,y%\", not \"" + spec + "\"");
+Point FlowRunner::resolvePoint(const std::string& text) {
+    auto comma = text.find(',');
+    if (comma == std::string::npos) throw StepFailure("a point is \"x,y\" or \"x%,y%\", not \"" + text + "\"");
     Rect b = window().bounds();
     auto coordinate = [&](std::string part, double extent) {
         while (!part.empty() && part.front() == ' ') part.erase(part.begin());
@@ -99,11 +99,11 @@ Point FlowRunner::resolvePoint(const std::string& spec) {
             if (used != part.size()) throw std::invalid_argument(part);
             return percent ? v / 100 * extent : v;
         } catch (const std::exception&) {
-            throw StepFailure("a point is \"x,y\" or \"x%,y%\", not \"" + spec + "\"");
+            throw StepFailure("a point is \"x,y\" or \"x%,y%\", not \"" + text + "\"");
         }
     };
-    Point p{coordinate(spec.substr(0, comma), b.width()), coordinate(spec.substr(comma + 1), b.height())};
-    if (!b.contains(p)) throw StepFailure("point " + spec + " is outside the window");
+    Point p{coordinate(text.substr(0, comma), b.width()), coordinate(text.substr(comma + 1), b.height())};
+    if (!b.contains(p)) throw StepFailure("point " + text + " is outside the window");
     return p;
 }
 

@@ -46,7 +46,7 @@ private:
     Window& window();
     std::vector<View*> find(const FlowSelector& selector);
     View* findOne(const FlowSelector& selector);
-    Point resolvePoint(const std::string& spec);
+    Point resolvePoint(const std::string& text);
     void tap(Point p);
     class ScrollView* scrollViewFor(const std::optional<std::string>& id);
     bool scroll(const FlowStep& step, ScrollView& view, bool down, std::optional<double> distance);

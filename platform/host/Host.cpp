@@ -4,7 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/render/Renderer.h"
-#include "platform/ui/kit/ViewInspection.h"
+#include "platform/ui/kit/ViewTreeDump.h"
 
 namespace platform {
 

@@ -24,8 +24,8 @@ const Words carBrands = {"Arvento", "Kestrel", "Morano", "Valkar", "Ostrava", "B
     "Halden", "Taro", "Vireo", "Castellan", "Nordvik", "Peregrine"};
 const Words carModels = {"Strada", "Veloce", "Furia", "Aero", "Comet", "Tempest", "Zephyr", "Falco", "Ridge", "Onyx",
     "Sprint", "Vanta", "Mistral", "Atlas"};
-const Words carTrims = {"GT3", "RS", "Spyder", "Coupe", "Evo", "R", "Turbo S", "Sport", "Rally Spec", "Hatch",
-    "Roadster", "LMP2", "Touring", "Drift Spec", "Cup", "GTE"};
+const Words carTrims = {"GT3", "RS", "Spyder", "Coupe", "Evo", "R", "Turbo S", "Sport", "Rally Edition", "Hatch",
+    "Roadster", "LMP2", "Touring", "Drift Edition", "Cup", "GTE"};
 const Words carFeatures = {"a sequential gearbox", "carbon brakes", "a rebuilt flat-six", "a 2.0 litre turbo four",
     "a screaming V12", "wide-body arches", "adjustable aero", "a period-correct cockpit", "four-wheel drive",
     "a limited-slip differential", "a full roll cage"};

@@ -1,4 +1,4 @@
-#include "platform/ui/kit/ViewInspection.h"
+#include "platform/ui/kit/ViewTreeDump.h"
 
 #include <cxxabi.h>
 

@@ -6,14 +6,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/kit/Button.h"
-#include "platform/ui/kit/ViewInspection.h"
+#include "platform/ui/kit/ViewTreeDump.h"
 #include "platform/ui/kit/Window.h"
 
 using namespace platform;
 
 namespace {
 
-TEST(ViewInspection, TreeJsonHasWhatIsOnScreenAndWhere) {
+TEST(ViewTreeDump, TreeJsonHasWhatIsOnScreenAndWhere) {
     RunLoop::main().useVirtualClock();
     auto window = std::make_shared<Window>(Device::phone());
     auto box = std::make_shared<View>(Rect{10, 100, 200, 100});
@@ -39,7 +39,7 @@ TEST(ViewInspection, TreeJsonHasWhatIsOnScreenAndWhere) {
     EXPECT_EQ(b["visible"], true);
 }
 
-TEST(ViewInspection, HiddenTransparentAndClippedViewsAreNotVisible) {
+TEST(ViewTreeDump, HiddenTransparentAndClippedViewsAreNotVisible) {
     RunLoop::main().useVirtualClock();
     auto window = std::make_shared<Window>(Device::phone());
     auto clip = std::make_shared<View>(Rect{0, 0, 100, 100});
