@@ -1,11 +1,13 @@
 // Fuzzes content document decoding. The first byte chooses the document (mods, cars, tracks,
-// maps, servers); the rest is the document text. Accepted documents must obey the id rules.
+// maps, servers); the rest is the document text. Accepted documents must obey the id rules, and
+// item documents must decode exactly as the full-tree decoder decodes them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/data/ContentDocumentDecoder.h"
+#include "app/data/OnDemandItemDecoding.h"
 
 using namespace velmora;
 
@@ -45,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(!items.error().description().empty());
     }
+    // The one-pass walk must answer exactly as the full-tree decoder.
+    auto reference = decodeItemsWithFullParse(category, text);
+    require(reference.ok() == items.ok());
+    if (items.ok()) require(reference.value() == items.value());
+    else require(reference.error().description() == items.error().description());
     switch (category) {
         case EnhancementDetailScreenTypeEnum::mops: {
             auto document = decodeMopsJSON(text);

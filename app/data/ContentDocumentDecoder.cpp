@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include "app/data/OnDemandItemDecoding.h"
 #include "app/data/SharedString.h"
 #include "platform/foundation/Base64.h"
 
@@ -13,12 +14,6 @@ namespace dom = simdjson::dom;
 using Kind = DecodingError::Kind;
 
 namespace {
-
-struct DocumentShape {
-    const char* typeName;
-    std::string_view outer;
-    std::string_view inner;
-};
 
 constexpr DocumentShape kMopsShape{"MopsJSON", "mods", "mods"};
 constexpr DocumentShape kCarsShape{"CarsJSON", "mods", "cars"};
@@ -87,14 +82,6 @@ std::string_view stringOf(const dom::element& element) {
 struct ItemMembers {
     std::optional<dom::element> image, title, description, file, isLastAdded, isFavorite, imageData;
 };
-
-std::size_t itemIdLength(std::string_view image) {
-    std::size_t slash = image.rfind('/');
-    std::size_t componentStart = slash == std::string_view::npos ? 0 : slash + 1;
-    std::size_t dot = image.rfind('.');
-    if (dot == std::string_view::npos || dot < componentStart) return image.size();
-    return dot;
-}
 
 // `texts` receives the item's strings; the records of one document share its block.
 std::optional<DecodingError> decodeItem(dom::element element, const ItemKeySet& keys, const char* document,
@@ -214,13 +201,22 @@ std::optional<DecodingError> decodeList(std::string_view bytes, const DocumentSh
 }
 
 template <class Record>
-std::optional<DecodingError> decodeItemList(std::string_view bytes, const DocumentShape& shape, const ItemKeySet& keys,
-                                            std::vector<Record>& out) {
+std::optional<DecodingError> decodeItemListWithFullParse(std::string_view bytes, const DocumentShape& shape,
+                                                         const ItemKeySet& keys, std::vector<Record>& out) {
     // The unescaped strings of a document are never longer than its text.
     SharedString::Buffer texts(bytes.size());
     return decodeList(bytes, shape, out,
                       [&](dom::element element, const char* document, const std::string& listPath, std::size_t index,
                           Record& record) { return decodeItem(element, keys, document, listPath, index, texts, record); });
+}
+
+// Well-formed documents take the one-pass decoder; anything it declines is decoded again with
+// the full parse, which has the last word and says what failed and where.
+template <class Record>
+std::optional<DecodingError> decodeItemList(std::string_view bytes, const DocumentShape& shape, const ItemKeySet& keys,
+                                            std::vector<Record>& out) {
+    if (decodeItemsOnDemand(bytes, shape, keys, out)) return std::nullopt;
+    return decodeItemListWithFullParse(bytes, shape, keys, out);
 }
 
 std::optional<DecodingError> decodeServerList(std::string_view bytes, std::vector<ServerENT>& out) {
@@ -243,6 +239,14 @@ std::string DecodingError::description() const {
     std::string text = document + ": " + std::string(kindName(kind));
     if (!codingPath.empty()) text += " at " + codingPath;
     return text + ": " + reason;
+}
+
+std::size_t itemIdLength(std::string_view image) {
+    std::size_t slash = image.rfind('/');
+    std::size_t componentStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::size_t dot = image.rfind('.');
+    if (dot == std::string_view::npos || dot < componentStart) return image.size();
+    return dot;
 }
 
 std::string itemIdFromImage(std::string_view image) { return std::string(image.substr(0, itemIdLength(image))); }
@@ -270,6 +274,28 @@ DecodeResult<std::vector<MainStruct>> decodeItems(EnhancementDetailScreenTypeEnu
             break;
         case EnhancementDetailScreenTypeEnum::сartographic:
             error = decodeItemList(bytes, kMapsShape, CodingMapsCustomKey, items);
+            break;
+    }
+    if (error) return std::move(*error);
+    return items;
+}
+
+DecodeResult<std::vector<MainStruct>> decodeItemsWithFullParse(EnhancementDetailScreenTypeEnum category,
+                                                               std::string_view bytes) {
+    std::vector<MainStruct> items;
+    std::optional<DecodingError> error;
+    switch (category) {
+        case EnhancementDetailScreenTypeEnum::mops:
+            error = decodeItemListWithFullParse(bytes, kMopsShape, MopssesCodingCustomKeys, items);
+            break;
+        case EnhancementDetailScreenTypeEnum::cars:
+            error = decodeItemListWithFullParse(bytes, kCarsShape, NewCarableCodinkKey, items);
+            break;
+        case EnhancementDetailScreenTypeEnum::tracks:
+            error = decodeItemListWithFullParse(bytes, kTracksShape, TracksKeyForDecodable, items);
+            break;
+        case EnhancementDetailScreenTypeEnum::сartographic:
+            error = decodeItemListWithFullParse(bytes, kMapsShape, CodingMapsCustomKey, items);
             break;
     }
     if (error) return std::move(*error);

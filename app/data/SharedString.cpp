@@ -8,14 +8,6 @@
 
 namespace velmora {
 
-// A block's characters follow its header in the same allocation.
-struct SharedString::Block {
-    std::atomic<std::size_t> references;
-    std::size_t capacity;
-
-    char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
-};
-
 namespace {
 
 // A Buffer holds this many references from the start and gives back the ones it did not hand
@@ -98,17 +90,5 @@ char* SharedString::Buffer::writable() {
     return block_->bytes();
 }
 
-SharedString SharedString::Buffer::slice(std::size_t offset, std::size_t size) noexcept {
-    SharedString text;
-    text.size_ = size;
-    if (size <= inlineCapacity) {
-        if (size) std::memcpy(text.inline_, block_->bytes() + offset, size);
-        return text;
-    }
-    ++handedOut_;
-    text.block_ = block_;
-    text.external_ = block_->bytes() + offset;
-    return text;
-}
 
 }  // namespace velmora

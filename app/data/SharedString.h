@@ -23,7 +23,13 @@
 namespace velmora {
 
 class SharedString {
-    struct Block;
+    // A block's characters follow its header in the same allocation.
+    struct Block {
+        std::atomic<std::size_t> references;
+        std::size_t capacity;
+
+        char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
+    };
 
 public:
     static constexpr std::size_t inlineCapacity = 16;
@@ -114,7 +120,22 @@ public:
         // call) and takes texts of ranges of it; it must not change a range it has taken.
         // Do not mix with append().
         char* writable();
-        SharedString slice(std::size_t offset, std::size_t size) noexcept;
+        // Inline: a decoder takes several per record.
+        SharedString slice(std::size_t offset, std::size_t size) noexcept {
+            SharedString text;
+            text.size_ = size;
+            const char* start = block_->bytes() + offset;
+            if (size <= inlineCapacity) {
+                // A whole inline-sized copy when the block has the bytes: one move, no call.
+                if (offset + inlineCapacity <= capacity_) std::memcpy(text.inline_, start, inlineCapacity);
+                else if (size) std::memcpy(text.inline_, start, size);
+                return text;
+            }
+            ++handedOut_;
+            text.block_ = block_;
+            text.external_ = start;
+            return text;
+        }
 
     private:
         Block* block_ = nullptr;

@@ -1,7 +1,10 @@
 // Decoding a 10,000-item content document against a bare simdjson parse of the same bytes.
+#include <optional>
+
 #include <simdjson.h>
 
 #include "app/data/ContentDocumentDecoder.h"
+#include "app/data/OnDemandItemDecoding.h"
 #include "BenchSupport.h"
 
 using namespace velmora;
@@ -9,22 +12,25 @@ using namespace velmora;
 int main() {
     const std::string document = bench::modsDocument(bench::kItems);
     std::printf("document: %d items, %zu bytes\n", bench::kItems, document.size());
-    constexpr int kRuns = 30;
+    constexpr int kRuns = 100;
 
+    // Run in turns so that both meet the same machine load. The records of one run are freed
+    // before the next, outside the timing: the bare parse keeps its tree in the parser too.
     simdjson::dom::parser parser;
     std::size_t parsedElements = 0;
-    double bare = bench::bestMilliseconds(kRuns, [&] {
-        simdjson::dom::element root;
-        if (parser.parse(document.data(), document.size()).get(root)) std::abort();
-        parsedElements += root.type() == simdjson::dom::element_type::OBJECT;
-    });
-
-    std::size_t decodedItems = 0;
-    double decode = bench::bestMilliseconds(kRuns, [&] {
-        auto result = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
-        if (!result.ok()) std::abort();
-        decodedItems = result.value().size();
-    });
+    std::optional<DecodeResult<std::vector<MainStruct>>> decoded;
+    bench::Pair best = bench::bestOfAlternating(
+        kRuns, [&] { decoded.emplace(decodeItems(EnhancementDetailScreenTypeEnum::mops, document)); },
+        [&] {
+            simdjson::dom::element root;
+            if (parser.parse(document.data(), document.size()).get(root)) std::abort();
+            parsedElements += root.type() == simdjson::dom::element_type::OBJECT;
+        },
+        [&] { decoded.reset(); });
+    const double decode = best.ours, bare = best.theirs;
+    auto result = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
+    if (!result.ok()) std::abort();
+    const std::size_t decodedItems = result.value().size();
     if (decodedItems != static_cast<std::size_t>(bench::kItems) || parsedElements == 0) return 2;
 
     // What building the records costs after the parse: the 10,000 records with their texts put
@@ -47,8 +53,26 @@ int main() {
         }
     });
 
-    bool ok = bench::report("decodeItems (mods, 10,000 items)", decode, "simdjson DOM parse", bare, 2.0);
+    // And each one back to back on its own (each keeps its memory warm for itself).
+    const double decodeAlone = bench::bestMilliseconds(
+        kRuns, [&] { decoded.emplace(decodeItems(EnhancementDetailScreenTypeEnum::mops, document)); },
+        [&] { decoded.reset(); });
+    const double bareAlone = bench::bestMilliseconds(kRuns, [&] {
+        simdjson::dom::element root;
+        if (parser.parse(document.data(), document.size()).get(root)) std::abort();
+    });
+
+    // Documents the one-pass walk declines (those that fail, or repeat a document member) are
+    // decoded again from a full tree; its cost, for reference.
+    double fullParse = bench::bestMilliseconds(
+        kRuns / 4, [&] { decoded.emplace(decodeItemsWithFullParse(EnhancementDetailScreenTypeEnum::mops, document)); },
+        [&] { decoded.reset(); });
+
+    bool ok = bench::report("decodeItems, in turns", decode, "simdjson DOM parse", bare, 2.0);
+    ok = bench::report("decodeItems, back to back", decodeAlone, "simdjson DOM parse", bareAlone, 2.0) && ok;
     std::printf("%-34s %9.3f ms   (%.2f of the bare parse: the records alone, no JSON)\n", "building 10,000 records only",
                 recordsOnly, recordsOnly / bare);
+    std::printf("%-34s %9.3f ms   (%.2f of the bare parse: the full-tree decoder, for declined documents)\n",
+                "decoding from a full tree", fullParse, fullParse / bare);
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/data/ContentDocumentDecoder.h"
+#include "app/data/OnDemandItemDecoding.h"
 #include "platform/foundation/Base64.h"
 
 namespace velmora {
@@ -28,6 +29,15 @@ struct Case {
     const char* pathPart = "";        // when rejected: part of the coding path
 };
 
+// The decoder answers as the full-tree decoder does: the same records, or the same error.
+void expectSameAsFullTree(Category category, const std::string& json) {
+    auto result = decodeItems(category, json);
+    auto reference = decodeItemsWithFullParse(category, json);
+    ASSERT_EQ(result.ok(), reference.ok()) << (reference.ok() ? result.error().description() : reference.error().description());
+    if (result.ok()) EXPECT_EQ(result.value(), reference.value());
+    else EXPECT_EQ(result.error().description(), reference.error().description());
+}
+
 class DocumentRules : public testing::TestWithParam<Case> {};
 
 TEST_P(DocumentRules, AcceptsOrRejectsAsTheRulesSay) {
@@ -38,6 +48,7 @@ TEST_P(DocumentRules, AcceptsOrRejectsAsTheRulesSay) {
         EXPECT_EQ(result.error().kind, c.kind) << result.error().description();
         EXPECT_NE(result.error().codingPath.find(c.pathPart), std::string::npos) << result.error().description();
     }
+    expectSameAsFullTree(c.category, c.json);
 }
 
 const std::string carItem = R"({"m50eh":"c.png","_vst":"T","ggyev":"D","8v6q":"c.zip","Last added":false})";
@@ -72,6 +83,74 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OptionalsOfWrongTypeIgnored", Category::mops, modsDocument(modItem("a.png", R"(,"isFavorite":"yes","imageData":12)")), true},
         Case{"BadBase64Ignored", Category::mops, modsDocument(modItem("a.png", R"(,"imageData":"%%%")")), true}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Texts that a one-pass walk over the raw text could get wrong: escapes, spacing, repeated
+// members, what hides inside unknown members, and what follows the document.
+TEST(DocumentDecoding, AgreesWithTheFullTreeOnAwkwardTexts) {
+    const std::string item = modItem();
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const std::string texts[] = {
+        modsDocument(modItem(R"(d\/a\u00e9.png)")),                                   // escaped image
+        modsDocument(modItem("a.png", R"(,"yx5g":"T\"i\\tle\n")")),                   // escapes, repeat
+        modsDocument(R"({"\u0038lvy5owh":"e.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last\u0020added":true})"),
+        modsDocument(R"({"8lvy5owh":"a.png","8lvy5owh":"b.jpg","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":true})"),
+        modsDocument(R"({"8lvy5owh":"a.png","yx5g":1,"yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":true})"),
+        modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","yx5g":1,"4mks":"D","o9aeciejrt":"f","Last added":true})"),
+        modsDocument(modItem("a.png", R"(,"Last added":false,"isFavorite":true,"isFavorite":"no")")),
+        modsDocument(modItem("a.png", R"(,"imageData":"QUJD","imageData":null)")),
+        " \n\t{ \"mods\" : { \"mods\" : [ " + modItem() + " ,\n " + modItem("b.png") + " ] } }\n ",
+        R"({"mods":{"mods":[)" + item + R"(]},"mods":{"mods":[]}})",                   // repeated outer member
+        R"({"mods":{"mods":[)" + item + R"(],"mods":[]}})",                           // repeated inner member
+        R"({"mods":{"mods":[)" + item + R"(]}} {})",                                   // trailing document
+        R"({"mods":{"mods":[)" + item + R"(]}} x)",
+        modsDocument(modItem("a.png", R"(,"x":{"a":[1,2.5e3,-0,true,null,"s\u0041"],"b":{}})")),
+        modsDocument(modItem("a.png", R"(,"x":[tru])")),                              // bad atoms in unknown members
+        modsDocument(modItem("a.png", R"(,"x":nul)")),
+        modsDocument(modItem("a.png", R"(,"x":01)")),
+        modsDocument(modItem("a.png", R"(,"x":1e999)")),
+        modsDocument(modItem("a.png", R"(,"x":123456789012345678901234567890)")),
+        modsDocument(modItem("a.png", R"(,"x":"\x")")),
+        modsDocument(modItem("a.png", R"(,"x\q":1)")),
+        modsDocument(modItem("a.png", R"(,"x":)" + deep)),
+        modsDocument(modItem("a.png", R"(,"x":[1,])")),
+        modsDocument(item + "," + item),                                               // one id twice
+        modsDocument(item + ","),
+        modsDocument(std::string(R"({"8lvy5owh":"a.png","yx5g":"T)") + std::string(1, '\x01') +
+                     R"(","4mks":"D","o9aeciejrt":"f","Last added":true})"),
+        R"({"mods":{"mods":[)" + item,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 200));
+        expectSameAsFullTree(Category::mops, text);
+    }
+}
+
+// The one-pass walk takes well-formed documents itself, however they are spelled, and leaves
+// failing ones to the full-tree decoder (which then says what failed).
+TEST(DocumentDecoding, OnePassWalkTakesWellFormedDocuments) {
+    const DocumentShape shape{"MopsJSON", "mods", "mods"};
+    const struct {
+        std::string json;
+        bool taken;
+    } cases[] = {
+        {modsDocument(modItem() + "," + modItem("b.png")), true},
+        {modsDocument(modItem(R"(d\/a\u00e9.png)", R"(,"yx5g":"T\"i\\tle\n")")), true},
+        {modsDocument(R"({"\u0038lvy5owh":"e.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last\u0020added":true})"), true},
+        {" {\n \"mods\" : { \"mods\" : [ " + modItem() + " ] } }\n", true},
+        {modsDocument(modItem("a.png", R"(,"x":{"a":[1,-0,true,null,"s"]},"isFavorite":true,"imageData":"QUJD")")), true},
+        {modsDocument(modItem("a.png", R"(,"x":[tru])")), false},
+        {modsDocument(modItem("a.png", R"(,"yx5g":5)")), false},
+        {R"({"mods":{"mods":[]}} x)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::vector<MainStruct> items;
+        EXPECT_EQ(decodeItemsOnDemand(c.json, shape, MopssesCodingCustomKeys, items), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(items.empty());
+        }
+    }
+}
 
 TEST(DocumentDecoding, OptionalMembersAndDerivedIds) {
     std::string png = platform::base64Encode(std::string_view("\x89PNG"));
