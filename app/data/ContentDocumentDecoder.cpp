@@ -259,46 +259,37 @@ std::string serverIdFromIp(std::string_view ip) {
     return id;
 }
 
-DecodeResult<std::vector<MainStruct>> decodeItems(EnhancementDetailScreenTypeEnum category, std::string_view bytes) {
-    std::vector<MainStruct> items;
-    std::optional<DecodingError> error;
+namespace {
+
+struct ItemDocument {
+    const DocumentShape& shape;
+    const ItemKeySet& keys;
+};
+
+ItemDocument itemDocumentOf(EnhancementDetailScreenTypeEnum category) {
     switch (category) {
-        case EnhancementDetailScreenTypeEnum::mops:
-            error = decodeItemList(bytes, kMopsShape, MopssesCodingCustomKeys, items);
-            break;
-        case EnhancementDetailScreenTypeEnum::cars:
-            error = decodeItemList(bytes, kCarsShape, NewCarableCodinkKey, items);
-            break;
-        case EnhancementDetailScreenTypeEnum::tracks:
-            error = decodeItemList(bytes, kTracksShape, TracksKeyForDecodable, items);
-            break;
-        case EnhancementDetailScreenTypeEnum::сartographic:
-            error = decodeItemList(bytes, kMapsShape, CodingMapsCustomKey, items);
-            break;
+        case EnhancementDetailScreenTypeEnum::mops: return {kMopsShape, MopssesCodingCustomKeys};
+        case EnhancementDetailScreenTypeEnum::cars: return {kCarsShape, NewCarableCodinkKey};
+        case EnhancementDetailScreenTypeEnum::tracks: return {kTracksShape, TracksKeyForDecodable};
+        case EnhancementDetailScreenTypeEnum::сartographic: break;
     }
-    if (error) return std::move(*error);
+    return {kMapsShape, CodingMapsCustomKey};
+}
+
+}  // namespace
+
+DecodeResult<std::vector<MainStruct>> decodeItems(EnhancementDetailScreenTypeEnum category, std::string_view bytes) {
+    const ItemDocument document = itemDocumentOf(category);
+    std::vector<MainStruct> items;
+    if (auto error = decodeItemList(bytes, document.shape, document.keys, items)) return std::move(*error);
     return items;
 }
 
 DecodeResult<std::vector<MainStruct>> decodeItemsWithFullParse(EnhancementDetailScreenTypeEnum category,
                                                                std::string_view bytes) {
+    const ItemDocument document = itemDocumentOf(category);
     std::vector<MainStruct> items;
-    std::optional<DecodingError> error;
-    switch (category) {
-        case EnhancementDetailScreenTypeEnum::mops:
-            error = decodeItemListWithFullParse(bytes, kMopsShape, MopssesCodingCustomKeys, items);
-            break;
-        case EnhancementDetailScreenTypeEnum::cars:
-            error = decodeItemListWithFullParse(bytes, kCarsShape, NewCarableCodinkKey, items);
-            break;
-        case EnhancementDetailScreenTypeEnum::tracks:
-            error = decodeItemListWithFullParse(bytes, kTracksShape, TracksKeyForDecodable, items);
-            break;
-        case EnhancementDetailScreenTypeEnum::сartographic:
-            error = decodeItemListWithFullParse(bytes, kMapsShape, CodingMapsCustomKey, items);
-            break;
-    }
-    if (error) return std::move(*error);
+    if (auto error = decodeItemListWithFullParse(bytes, document.shape, document.keys, items)) return std::move(*error);
     return items;
 }
 

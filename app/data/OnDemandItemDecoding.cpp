@@ -169,36 +169,31 @@ public:
     bool readDocument(od::document& document, const DocumentShape& shape) {
         od::object root;
         if (document.get_object().get(root)) return false;
-        bool found = false;
-        for (auto fieldResult : root) {
-            if (fieldResult.error()) return false;
-            od::field& field = fieldResult.value_unsafe();
-            const int key = KeyMatcher<1>({shape.outer}).match(field);
-            if (key < 0) return false;
-            if (key == 0) {
-                if (found || !readOuter(field.value(), shape)) return false;  // a repeat: the last one counts
-                found = true;
-            } else if (!readAny(field.value(), 1)) {
-                return false;
-            }
-        }
-        return found && document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+        return readOnlyMember(root, shape.outer, 1,
+                              [&](od::value& outer) {
+                                  od::object object;
+                                  return !outer.get_object().get(object) &&
+                                         readOnlyMember(object, shape.inner, 2, [&](od::value& list) { return readList(list); });
+                              }) &&
+               document.current_location().error() == simdjson::OUT_OF_BOUNDS;
     }
 
 private:
-    bool readOuter(od::value& value, const DocumentShape& shape) {
-        od::object outer;
-        if (value.get_object().get(outer)) return false;
+    // Reads the member `name` of `object` with `read`, and checks the others at `depth`. A
+    // member that repeats is declined (the full decoder takes the last one).
+    template <class Read>
+    bool readOnlyMember(od::object& object, std::string_view name, int depth, Read&& read) {
+        const KeyMatcher<1> matcher({name});
         bool found = false;
-        for (auto fieldResult : outer) {
+        for (auto fieldResult : object) {
             if (fieldResult.error()) return false;
             od::field& field = fieldResult.value_unsafe();
-            const int key = KeyMatcher<1>({shape.inner}).match(field);
+            const int key = matcher.match(field);
             if (key < 0) return false;
             if (key == 0) {
-                if (found || !readList(field.value())) return false;
+                if (found || !read(field.value())) return false;
                 found = true;
-            } else if (!readAny(field.value(), 2)) {
+            } else if (!readAny(field.value(), depth)) {
                 return false;
             }
         }
