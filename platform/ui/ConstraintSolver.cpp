@@ -240,6 +240,7 @@ struct ConstraintSolver::Impl {
     Row objective;
     std::unique_ptr<Row> artificial;
     std::uint64_t nextId = 1;
+    double largestStrength = strength::weak;  // of the non-required constraints ever added
 
     Symbol makeSymbol(SymbolType type) { return {nextId++, type}; }
 
@@ -254,6 +255,7 @@ struct ConstraintSolver::Impl {
 
     void retainVariables(const SolverConstraint& c, int delta) {
         for (const auto& t : c.expression().terms) {
+            if (nearZero(t.coefficient)) continue;  // as in createRow: such a term names nothing
             auto it = variables.find(t.variable.identity());
             if (it == variables.end()) continue;
             it->second.uses += delta;
@@ -278,6 +280,7 @@ struct ConstraintSolver::Impl {
                 row.insert(s, term.coefficient);
         }
         bool required = c.strength() >= strength::required;
+        if (!required) largestStrength = std::max(largestStrength, c.strength());
         switch (c.relation()) {
         case SolverRelation::lessOrEqual:
         case SolverRelation::greaterOrEqual: {
@@ -339,18 +342,28 @@ struct ConstraintSolver::Impl {
         if (artificial) artificial->substitute(symbol, row);
     }
 
-    static Symbol enteringSymbol(const Row& objectiveRow) {
+    // The first symbol whose coefficient lowers the objective. Coefficients are sums of
+    // products with the strengths, and rounding leaves residues in proportion to the largest
+    // strength in play where terms cancel (say, when a constraint's errors are taken out): a
+    // coefficient within that tolerance counts as zero, or a residue reads as a direction that
+    // improves the objective without bound.
+    Symbol enteringSymbol(const Row& objectiveRow) const {
+        const double tolerance = std::max(kEpsilon, largestStrength * 1e-12);
         for (const auto& [s, c] : objectiveRow.cells())
-            if (s.type != SymbolType::dummy && c < 0) return s;
+            if (s.type != SymbolType::dummy && c < -tolerance) return s;
         return {};
     }
 
+    // The row that limits how far `entering` can grow. A dummy that is basic stands for a
+    // required equality made redundant by others: its value must stay zero, so such a row with
+    // the entering symbol in it limits at once, whatever the sign (a zero-length step).
     RowTable::iterator leavingRow(Symbol entering) {
         double ratio = std::numeric_limits<double>::max();
         auto found = rows.end();
         for (auto it = rows.begin(); it != rows.end(); ++it) {
             if (it->first.type == SymbolType::external) continue;
             double c = it->second.coefficientFor(entering);
+            if (it->first.type == SymbolType::dummy && c != 0.0) return it;
             if (c < 0) {
                 double r = -it->second.constant() / c;
                 if (r < ratio) {
@@ -407,12 +420,16 @@ struct ConstraintSolver::Impl {
         return success;
     }
 
+    // The row to take `marker` out of the tableau with. A basic dummy's row comes first: its
+    // constant is zero, so the pivot moves no value, and the dummy keeps its required zero
+    // (through any other row its constraint would take on the value the marker had).
     RowTable::iterator markerLeavingRow(Symbol marker) {
         double r1 = std::numeric_limits<double>::max(), r2 = r1;
         auto first = rows.end(), second = rows.end(), third = rows.end();
         for (auto it = rows.begin(); it != rows.end(); ++it) {
             double c = it->second.coefficientFor(marker);
             if (c == 0.0) continue;
+            if (it->first.type == SymbolType::dummy) return it;
             if (it->first.type == SymbolType::external) {
                 third = it;
             } else if (c < 0) {
@@ -452,8 +469,10 @@ ConstraintSolver::AddResult ConstraintSolver::addConstraint(const SolverConstrai
     Tag tag;
     Row row = s.createRow(constraint, tag);
     // Count the variable uses now so that a refused constraint can give them back.
+    // Terms with a zero coefficient are left out here and in retainVariables alike.
     for (const auto& t : constraint.expression().terms)
-        if (auto it = s.variables.find(t.variable.identity()); it != s.variables.end()) ++it->second.uses;
+        if (!nearZero(t.coefficient))
+            if (auto it = s.variables.find(t.variable.identity()); it != s.variables.end()) ++it->second.uses;
     Symbol subject = Impl::chooseSubject(row, tag);
     if (!subject.valid() && Impl::allDummies(row)) {
         if (!nearZero(row.constant())) {
