@@ -52,7 +52,13 @@ TEST_F(GalleryFlow, PassesHeadless) {
 
 TEST_F(GalleryFlow, PassesInAWindowUnderXvfb) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    ASSERT_EQ(run("xvfb-run -a -s '-screen 0 1280x1024x24' ", "--window"), 0) << log();
+    // A virtual display has no GPU: SDL's own software renderer draws the window. Otherwise SDL
+    // loads Mesa's software GL for it, which leaves allocations behind when it is unloaded
+    // (leak checks in sanitizer builds report them without a stack to suppress them by).
+    ASSERT_EQ(run("SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s '-screen 0 1280x1024x24' ",
+                  "--window"),
+              0)
+        << log();
     EXPECT_NE(log().find("Flow passed (window)"), std::string::npos);
     expectOutput();
 }
