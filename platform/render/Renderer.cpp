@@ -26,6 +26,33 @@ struct ContentCache {
     }
 };
 
+// The cache kept in `slot`, `width` x `height` pixels (a new surface when the size changed).
+// When it is new, was drawn at another scale or is `stale`, `draw` draws it again on a context
+// that starts cleared and scaled to points.
+template <class Draw>
+std::shared_ptr<ContentCache> refreshCache(std::shared_ptr<void>& slot, int width, int height, double scale, bool stale, Draw&& draw) {
+    auto cache = std::static_pointer_cast<ContentCache>(slot);
+    const bool resized = !cache || cache->width != width || cache->height != height;
+    if (resized) {
+        cache = std::make_shared<ContentCache>();
+        cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cache->width = width;
+        cache->height = height;
+        slot = cache;
+    }
+    if (resized || stale || cache->scale != scale) {
+        cache->scale = scale;
+        cairo_t* c = cairo_create(cache->surface);
+        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_scale(c, scale, scale);
+        draw(c, *cache);
+        cairo_destroy(c);
+    }
+    return cache;
+}
+
 bool allOpaque(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -127,31 +154,16 @@ void Renderer::compositeContent(cairo_t* cr, View& view, double alpha) {
     int ph = static_cast<int>(std::ceil(b.height() * scale_ - 1e-6));
     if (pw <= 0 || ph <= 0) return;
     auto& state = view.renderState();
-    auto cache = std::static_pointer_cast<ContentCache>(state.cache);
-    if (!cache || cache->width != pw || cache->height != ph || cache->scale != scale_ || state.contentDirty) {
-        if (!cache || cache->width != pw || cache->height != ph) {
-            cache = std::make_shared<ContentCache>();
-            cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-            cache->width = pw;
-            cache->height = ph;
-            state.cache = cache;
-        }
-        cache->scale = scale_;
-        cairo_t* c = cairo_create(cache->surface);
-        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(c);
-        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
-        cairo_scale(c, scale_, scale_);
+    const auto cache = refreshCache(state.cache, pw, ph, scale_, state.contentDirty, [&](cairo_t* c, ContentCache& fresh) {
         if (view.layer().masksToBounds()) {
             view.layer().addShapePath(c, {0, 0, b.width(), b.height()});
             cairo_clip(c);
         }
         drawContent(c, view);
-        cairo_destroy(c);
         // Only big surfaces are worth the check: they are the ones a plain copy speeds up.
-        cache->opaque = pw * ph >= 200000 && allOpaque(cache->surface);
+        fresh.opaque = pw * ph >= 200000 && allOpaque(fresh.surface);
         state.contentDirty = false;
-    }
+    });
     paintSurface(cr, cache->surface, alpha, cache->opaque);
 }
 
@@ -236,26 +248,10 @@ void Renderer::drawSubtreeCached(cairo_t* cr, View& view, cairo_surface_t* targe
     int pw = static_cast<int>(std::ceil(b.width() * scale_ - 1e-6));
     int ph = static_cast<int>(std::ceil(b.height() * scale_ - 1e-6));
     if (pw <= 0 || ph <= 0) return;
-    auto& state = view.renderState();
-    auto cache = std::static_pointer_cast<ContentCache>(state.subtreeCache);
-    if (!cache || cache->width != pw || cache->height != ph || cache->scale != scale_) {
-        if (!cache || cache->width != pw || cache->height != ph) {
-            cache = std::make_shared<ContentCache>();
-            cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-            cache->width = pw;
-            cache->height = ph;
-            state.subtreeCache = cache;
-        }
-        cache->scale = scale_;
-        cairo_t* c = cairo_create(cache->surface);
-        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(c);
-        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
-        cairo_scale(c, scale_, scale_);
+    const auto cache = refreshCache(view.renderState().subtreeCache, pw, ph, scale_, false, [&](cairo_t* c, ContentCache&) {
         drawInside(c, view, target, now, 1);
-        cairo_destroy(c);
         ++stats_.subtreesDrawn;
-    }
+    });
     paintSurface(cr, cache->surface, alpha, false);
 }
 
