@@ -9,9 +9,9 @@
 #include <numeric>
 #include <vector>
 
+#include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
-#include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutAnchor.h"
@@ -27,12 +27,7 @@ public:
     explicit PictureCard(const Rect& frame) : CollectionViewCell(frame) {
         setClipsToBounds(true);
         layer().setCornerRadius(24);
-        auto gradient = GradientLayer::make();
-        gradient->setColors({Color::rgba8(0x6E, 0x4E, 0xDD), Color::rgba8(0x9B, 0x5A, 0xE2)});
-        gradient->setStartPoint({0, 0.5});
-        gradient->setEndPoint({1, 0.5});
-        gradient->setFrame({{0, 0}, frame.size});
-        layer().addSublayer(gradient);
+        velmora::applyCardGradient(*this);
         picture = std::make_shared<ImageView>(Image::named("background"));
         picture->setContentMode(ContentMode::scaleToFill);
         picture->setClipsToBounds(true);

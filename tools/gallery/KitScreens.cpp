@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutAnchor.h"
 #include "platform/ui/kit/ActivityViewController.h"
@@ -199,12 +199,7 @@ bool ControlsScreen::textFieldShouldReturn(TextField& field) {
 CardCell::CardCell(const Rect& frame) : CollectionViewCell(frame) {
     setClipsToBounds(true);
     layer().setCornerRadius(isPad() ? 24 : 16);
-    auto gradient = GradientLayer::make();
-    gradient->setColors({Color::rgba8(0x6E, 0x4E, 0xDD), Color::rgba8(0x9B, 0x5A, 0xE2)});
-    gradient->setStartPoint({0, 0.5});
-    gradient->setEndPoint({1, 0.5});
-    gradient->setFrame({{0, 0}, frame.size});
-    layer().addSublayer(gradient);
+    velmora::applyCardGradient(*this);
     auto picture = std::make_shared<ImageView>(Image::named(isPad() ? "background-ipad" : "background"));
     picture->setContentMode(ContentMode::scaleAspectFill);
     picture->setClipsToBounds(true);
