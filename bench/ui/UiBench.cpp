@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 
+#include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
-#include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RootView.h"
@@ -151,11 +151,7 @@ ImagePtr picture() {
 // a blurred top bar.
 std::shared_ptr<RootView> cardScreen() {
     auto root = std::make_shared<RootView>(Device::phone());
-    root->setBackgroundColor(Color::rgba8(0x19, 0x14, 0x1F));
-    auto bg = std::make_shared<ImageView>(root->bounds());
-    bg->setImage(Image::named("background"));
-    bg->setContentMode(ContentMode::scaleAspectFill);
-    root->addSubview(bg);
+    velmora::applyScreenBackground(*root);
     ImagePtr pic = picture();
     std::vector<std::shared_ptr<View>> cards;
     for (int i = 0; i < 8; ++i) {
@@ -222,14 +218,7 @@ std::shared_ptr<RootView> cardScreen() {
         title->bottomAnchor().constraintEqualTo(bar->bottomAnchor(), -10),
     });
     root->layoutIfNeeded();
-    for (auto& card : cards) {
-        auto g = GradientLayer::make();
-        g->setColors({Color::rgba8(0x6E, 0x4E, 0xDD), Color::rgba8(0x9B, 0x5A, 0xE2)});
-        g->setStartPoint({0, 0.5});
-        g->setEndPoint({1, 0.5});
-        g->setFrame(card->bounds());
-        card->layer().insertSublayer(g, 0);
-    }
+    for (auto& card : cards) velmora::applyCardGradient(*card);
     return root;
 }
 

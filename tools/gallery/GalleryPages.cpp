@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/shell/AppColors.h"
+#include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Bitmap.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -18,16 +20,14 @@ namespace gallery {
 
 namespace {
 
-// The app's palette, written out here: the gallery shows the platform layer on its own.
-const Color kBackground = Color::rgba8(0x19, 0x14, 0x1F);
-const Color kSurface = Color::rgba8(0x20, 0x1E, 0x24);
-const Color kPurple = Color::rgba8(0xB9, 0x68, 0xFF);
-const Color kText = Color::rgba8(0xFC, 0xFA, 0xFE);
-const Color kGrey = Color::rgba8(0xCC, 0xCC, 0xCC);
-const Color kRed = Color::rgba8(0xF9, 0x3E, 0x3E);
-const Color kGreen = Color::rgba8(0x41, 0xFC, 0x48);
-const Color kGradientA = Color::rgba8(0x6E, 0x4E, 0xDD);
-const Color kGradientB = Color::rgba8(0x9B, 0x5A, 0xE2);
+// The app's palette.
+const Color& kBackground = velmora::appBackground();
+const Color& kSurface = velmora::surfaceBackground();
+const Color& kPurple = velmora::accentPurple();
+const Color& kText = velmora::primaryText();
+const Color& kGrey = velmora::inactiveGrey();
+const Color& kRed = velmora::failureRed();
+const Color& kGreen = velmora::successGreen();
 
 bool pad() { return Device::current().isPad(); }
 double k() { return pad() ? 1.6 : 1.0; }  // sizes grow on the tablet
@@ -53,15 +53,6 @@ std::shared_ptr<View> box(Color color, double radius = 0) {
     v->setBackgroundColor(color);
     v->layer().setCornerRadius(radius);
     return v;
-}
-
-void addCardGradient(View& v, const Rect& frame) {
-    auto g = GradientLayer::make();
-    g->setColors({kGradientA, kGradientB});
-    g->setStartPoint({0, 0.5});
-    g->setEndPoint({1, 0.5});
-    g->setFrame(frame);
-    v.layer().insertSublayer(g, 0);
 }
 
 // A picture made here: a sunset-like gradient with a disc and a horizon, decoded from PNG bytes.
@@ -233,7 +224,7 @@ void viewsPage(RootView& root) {
     root.layoutIfNeeded();
     col.row({card, three}, 70 * k());
     root.layoutIfNeeded();
-    addCardGradient(*card, card->bounds());
+    velmora::applyCardGradient(*card);
     auto g = GradientLayer::make();
     g->setColors({kRed, kPurple, kGreen});
     g->setFrame(three->bounds());
@@ -619,7 +610,7 @@ void layoutPage(RootView& root) {
         cards.push_back(card);
     }
     root.layoutIfNeeded();
-    for (auto& card : cards) addCardGradient(*card, card->bounds());
+    for (auto& card : cards) velmora::applyCardGradient(*card);
     // The top bar: blurred, with the title at the bottom.
     auto bar = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);

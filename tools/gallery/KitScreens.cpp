@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/shell/AppColors.h"
 #include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Device.h"
@@ -17,9 +18,9 @@ namespace gallery {
 
 namespace {
 
-const Color kBackground = Color::rgba8(0x19, 0x14, 0x1F);
-const Color kText = Color::rgba8(0xFC, 0xFA, 0xFE);
-const Color kAccent = Color::rgba8(0xB9, 0x68, 0xFF);
+const Color& kBackground = velmora::appBackground();
+const Color& kText = velmora::primaryText();
+const Color& kAccent = velmora::accentPurple();
 
 bool isPad() { return Device::current().isPad(); }
 
@@ -97,7 +98,7 @@ void ControlsScreen::viewDidLoad() {
     field_->setAccessibilityIdentifier("gallery.field");
     field_->setAttributedPlaceholder("Type here", kText.withAlphaComponent(0.6));
     field_->setTextColor(kText);
-    field_->setBackgroundColor(Color::rgba8(0x20, 0x1E, 0x24));
+    field_->setBackgroundColor(velmora::surfaceBackground());
     field_->layer().setBorderWidth(1);
     field_->layer().setBorderColor(kAccent);
     field_->layer().setCornerRadius(18);
@@ -118,7 +119,7 @@ void ControlsScreen::viewDidLoad() {
 
     // Stack views: equal boxes, proportional labels.
     std::vector<std::shared_ptr<View>> boxes;
-    for (auto c : {Color::rgba8(0x6E, 0x4E, 0xDD), Color::rgba8(0x9B, 0x5A, 0xE2), kAccent}) {
+    for (auto c : {velmora::accentGradient()[0], velmora::accentGradient()[1], kAccent}) {
         auto box = std::make_shared<View>();
         box->setBackgroundColor(c);
         box->layer().setCornerRadius(6);
@@ -148,7 +149,7 @@ void ControlsScreen::viewDidLoad() {
 
     auto box = std::make_shared<View>();
     box->setAccessibilityIdentifier("gallery.tapBox");
-    box->setBackgroundColor(Color::rgba8(0x20, 0x1E, 0x24));
+    box->setBackgroundColor(velmora::surfaceBackground());
     box->layer().setCornerRadius(12);
     box->layer().setBorderWidth(1);
     box->layer().setBorderColor(kText.withAlphaComponent(0.4));
