@@ -81,50 +81,35 @@ void StackView::updateConstraints() {
             else add(v->topAnchor().constraintEqualTo(items[i - 1]->bottomAnchor(), spacing_));
             if (i + 1 == items.size()) add(v->bottomAnchor().constraintEqualTo(bottomAnchor()));
         }
-        // Across it.
-        bool startAligned = alignment_ == StackViewAlignment::leading || alignment_ == StackViewAlignment::top;
-        bool endAligned = alignment_ == StackViewAlignment::trailing || alignment_ == StackViewAlignment::bottom;
-        if (horizontal) {
+        // Across it: the item's start, end and centre anchors against the stack's.
+        const bool startAligned = alignment_ == StackViewAlignment::leading || alignment_ == StackViewAlignment::top;
+        const bool endAligned = alignment_ == StackViewAlignment::trailing || alignment_ == StackViewAlignment::bottom;
+        auto alignAcross = [&](auto start, auto end, auto center, auto ownStart, auto ownEnd, auto ownCenter) {
             switch (alignment_) {
             case StackViewAlignment::fill:
-                add(v->topAnchor().constraintEqualTo(topAnchor()));
-                add(v->bottomAnchor().constraintEqualTo(bottomAnchor()));
+                add(start.constraintEqualTo(ownStart));
+                add(end.constraintEqualTo(ownEnd));
                 break;
             case StackViewAlignment::center:
-                add(v->centerYAnchor().constraintEqualTo(centerYAnchor()));
-                add(v->topAnchor().constraintGreaterThanOrEqualTo(topAnchor()));
-                add(v->bottomAnchor().constraintLessThanOrEqualTo(bottomAnchor()));
+                add(center.constraintEqualTo(ownCenter));
+                add(start.constraintGreaterThanOrEqualTo(ownStart));
+                add(end.constraintLessThanOrEqualTo(ownEnd));
                 break;
             default:
                 if (startAligned) {
-                    add(v->topAnchor().constraintEqualTo(topAnchor()));
-                    add(v->bottomAnchor().constraintLessThanOrEqualTo(bottomAnchor()));
+                    add(start.constraintEqualTo(ownStart));
+                    add(end.constraintLessThanOrEqualTo(ownEnd));
                 } else if (endAligned) {
-                    add(v->bottomAnchor().constraintEqualTo(bottomAnchor()));
-                    add(v->topAnchor().constraintGreaterThanOrEqualTo(topAnchor()));
+                    add(end.constraintEqualTo(ownEnd));
+                    add(start.constraintGreaterThanOrEqualTo(ownStart));
                 }
             }
-        } else {
-            switch (alignment_) {
-            case StackViewAlignment::fill:
-                add(v->leadingAnchor().constraintEqualTo(leadingAnchor()));
-                add(v->trailingAnchor().constraintEqualTo(trailingAnchor()));
-                break;
-            case StackViewAlignment::center:
-                add(v->centerXAnchor().constraintEqualTo(centerXAnchor()));
-                add(v->leadingAnchor().constraintGreaterThanOrEqualTo(leadingAnchor()));
-                add(v->trailingAnchor().constraintLessThanOrEqualTo(trailingAnchor()));
-                break;
-            default:
-                if (startAligned) {
-                    add(v->leadingAnchor().constraintEqualTo(leadingAnchor()));
-                    add(v->trailingAnchor().constraintLessThanOrEqualTo(trailingAnchor()));
-                } else if (endAligned) {
-                    add(v->trailingAnchor().constraintEqualTo(trailingAnchor()));
-                    add(v->leadingAnchor().constraintGreaterThanOrEqualTo(leadingAnchor()));
-                }
-            }
-        }
+        };
+        if (horizontal)
+            alignAcross(v->topAnchor(), v->bottomAnchor(), v->centerYAnchor(), topAnchor(), bottomAnchor(), centerYAnchor());
+        else
+            alignAcross(v->leadingAnchor(), v->trailingAnchor(), v->centerXAnchor(), leadingAnchor(), trailingAnchor(),
+                        centerXAnchor());
     }
     // Without a size of its own across the axis, the stack hugs its largest item.
     if (!items.empty() && alignment_ != StackViewAlignment::fill)
