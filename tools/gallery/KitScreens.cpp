@@ -56,6 +56,18 @@ void pinTop(View& root, View& view, double top) {
     });
 }
 
+// Adds `view` to `root`, filling it from 8 points below `above` to the bottom, edge to edge.
+void fillBelow(View& root, const std::shared_ptr<View>& view, View& above) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root.addSubview(view);
+    LayoutConstraint::activate({
+        view->topAnchor().constraintEqualTo(above.bottomAnchor(), 8),
+        view->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
+        view->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
+        view->bottomAnchor().constraintEqualTo(root.bottomAnchor()),
+    });
+}
+
 }  // namespace
 
 // ---- Controls
@@ -265,14 +277,7 @@ void GridScreen::viewDidLoad() {
     auto self = std::static_pointer_cast<GridScreen>(shared_from_this());
     grid_->setDataSource(std::weak_ptr<CollectionViewDataSource>(self));
     grid_->setDelegate(std::weak_ptr<CollectionViewDelegateFlowLayout>(self));
-    grid_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root.addSubview(grid_);
-    LayoutConstraint::activate({
-        grid_->topAnchor().constraintEqualTo(selection_->bottomAnchor(), 8),
-        grid_->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
-        grid_->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
-        grid_->bottomAnchor().constraintEqualTo(root.bottomAnchor()),
-    });
+    fillBelow(root, grid_, *selection_);
 }
 
 std::shared_ptr<CollectionViewCell> GridScreen::cellForItemAt(CollectionView& view, const IndexPath& indexPath) {
@@ -317,14 +322,7 @@ void TableScreen::viewDidLoad() {
     auto self = std::static_pointer_cast<TableScreen>(shared_from_this());
     table_->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     table_->setDelegate(std::weak_ptr<TableViewDelegate>(self));
-    table_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root.addSubview(table_);
-    LayoutConstraint::activate({
-        table_->topAnchor().constraintEqualTo(picked_->bottomAnchor(), 8),
-        table_->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
-        table_->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
-        table_->bottomAnchor().constraintEqualTo(root.bottomAnchor()),
-    });
+    fillBelow(root, table_, *picked_);
 }
 
 std::shared_ptr<TableViewCell> TableScreen::cellForRowAt(TableView& view, const IndexPath& indexPath) {
