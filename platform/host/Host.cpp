@@ -56,22 +56,27 @@ void Host::settle(double limit) {
     }
 }
 
-bool Host::writeScreenshot(const std::filesystem::path& path) {
-    Window* w = window();
-    if (!w) return false;
+namespace {
+
+// The window laid out, ready to be written to `path` (whose folder is made): null without one.
+Window* windowToWrite(Window* w, const std::filesystem::path& path) {
+    if (!w) return nullptr;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     w->layoutIfNeeded();
-    Bitmap bitmap = Renderer::snapshot(*w, w->scale());
-    return bitmap.writePng(path);
+    return w;
+}
+
+}  // namespace
+
+bool Host::writeScreenshot(const std::filesystem::path& path) {
+    Window* w = windowToWrite(window(), path);
+    return w && Renderer::snapshot(*w, w->scale()).writePng(path);
 }
 
 bool Host::writeViewTree(const std::filesystem::path& path) {
-    Window* w = window();
+    Window* w = windowToWrite(window(), path);
     if (!w) return false;
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    w->layoutIfNeeded();
     std::ofstream out(path);
     out << viewTreeJson(*w) << "\n";
     return static_cast<bool>(out);
