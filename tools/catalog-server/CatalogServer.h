@@ -14,17 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "tools/catalog-server/FaultInjector.h"
 #include "tools/catalog-server/ServerSettings.h"
 
 namespace catalogserver {
-
-struct FaultSwitches {
-    int latencyMs = 0;               // delay before every request is handled
-    int failEveryNth = 0;            // every Nth request (counted from setFaults) answers 500
-    bool serverErrors = false;       // every request answers 503
-    bool dropMidBody = false;        // send headers and half of the body, then close the socket
-    bool refuseConnections = false;  // stop listening; turning it off listens on the same port again
-};
 
 class CatalogServer {
 public:
@@ -55,14 +48,14 @@ public:
     size_t requestCount() const;
 
     // Test hook: moves the server's clock forward, so tokens and links expire without sleeping.
-    void advanceClock(int seconds);
+    // False when the clock would run more than ten years ahead.
+    bool advanceClock(int seconds);
 
     // Set before start().
     void setRequestLog(RequestLog log);
 
-    class Impl;
-
 private:
+    class Impl;
     std::unique_ptr<Impl> impl_;
 };
 
