@@ -4,7 +4,7 @@
 // program stops with "Failed to load the <name> font.". Main thread (fonts are view work).
 #include <string_view>
 
-#include "platform/ui/Font.h"
+#include "platform/graphics/Font.h"
 
 namespace velmora {
 

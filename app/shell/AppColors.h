@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/Color.h"
+#include "platform/graphics/Color.h"
 
 namespace velmora {
 

@@ -7,12 +7,21 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/render/Blur.h"
+#include "platform/graphics/Blur.h"
 #include "platform/ui/VisualEffectView.h"
 
 namespace platform {
 
 namespace {
+
+// A cross-dissolve starts from the view's look drawn here. Every program that draws links this
+// file, so the view layer has its snapshots before the first frame.
+[[maybe_unused]] const bool transitionSnapshotsInstalled = [] {
+    View::setTransitionSnapshotter([](View& view, double scale) -> std::shared_ptr<void> {
+        return std::make_shared<Bitmap>(Renderer::snapshot(view, scale));
+    });
+    return true;
+}();
 
 // A view's drawn content, kept between frames.
 struct ContentCache {

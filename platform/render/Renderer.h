@@ -11,7 +11,7 @@
 // Threads: main thread (it reads views).
 #include <filesystem>
 
-#include "platform/render/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/ui/View.h"
 
 namespace platform {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/render/Renderer.h"
 #include "platform/ui/RootView.h"
 #include "platform/ui/View.h"
 
@@ -33,6 +32,11 @@ struct Context {
 std::vector<Context>& contexts() {
     static std::vector<Context> stack;
     return stack;
+}
+
+View::TransitionSnapshotter& transitionSnapshotter() {
+    static View::TransitionSnapshotter snapshotter;
+    return snapshotter;
 }
 
 double eased(double t, AnimationOptions options) {
@@ -153,11 +157,11 @@ void View::animate(double duration, double delay, AnimationOptions options, cons
 void View::transition(const std::shared_ptr<View>& view, double duration, AnimationOptions options,
                       const std::function<void()>& changes, std::function<void(bool)> completion) {
     bool dissolve = ((static_cast<unsigned>(options) >> 20) & 0xF) == 5;
-    if (view && dissolve && duration > 0) {
+    if (view && dissolve && duration > 0 && transitionSnapshotter()) {
         double scale = view->window() ? view->window()->scale() : 1;
-        auto snapshot = std::make_shared<Bitmap>(Renderer::snapshot(*view, scale));
+        auto snapshot = transitionSnapshotter()(*view, scale);
         auto& rs = view->renderState();
-        rs.transitionSnapshot = snapshot;
+        rs.transitionSnapshot = std::move(snapshot);
         rs.transitionStart = secondsNow();
         rs.transitionDuration = duration;
         Animator::shared().track(*view);
@@ -171,6 +175,10 @@ void View::transition(const std::shared_ptr<View>& view, double duration, Animat
         }
         if (completion) completion(true);
     });
+}
+
+void View::setTransitionSnapshotter(TransitionSnapshotter snapshotter) {
+    transitionSnapshotter() = std::move(snapshotter);
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {

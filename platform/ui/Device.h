@@ -4,7 +4,7 @@
 // Main thread (tests and tools may switch it between runs).
 #include <string>
 
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform {
 

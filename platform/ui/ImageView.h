@@ -2,7 +2,7 @@
 // Shows an image in its bounds by its content mode (scale to fill, aspect fit, aspect fill,
 // centred, ...). Template images take the view's tint colour. Intrinsic size: the image's size.
 // User interaction is off by default. Main thread only.
-#include "platform/ui/Image.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 
 namespace platform {

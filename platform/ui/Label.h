@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/TextLayout.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/View.h"
 
 namespace platform {

@@ -5,8 +5,8 @@
 // Main thread only.
 #include <memory>
 
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/ConstraintSolver.h"
-#include "platform/ui/Geometry.h"
 #include "platform/ui/LayoutAnchor.h"
 
 namespace platform {

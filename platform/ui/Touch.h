@@ -2,7 +2,7 @@
 // One finger (or mouse button) on the screen, as handed to a view's touch hooks.
 #include <memory>
 
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutGuide.h"
 #include "platform/ui/LayoutItem.h"
@@ -284,6 +284,10 @@ public:
         double transitionDuration = 0;
     };
     RenderState& renderState() { return renderState_; }
+    // Draws a view's current look at a scale, for RenderState::transitionSnapshot. The renderer
+    // installs it; without one, transition() changes the view at once.
+    using TransitionSnapshotter = std::function<std::shared_ptr<void>(View& view, double scale)>;
+    static void setTransitionSnapshotter(TransitionSnapshotter snapshotter);
     struct EngineState;  // defined in LayoutEngine.h
     EngineState& engineState();
     LayoutEngine* layoutEngineIfAny() const;

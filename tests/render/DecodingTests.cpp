@@ -4,9 +4,9 @@
 #include <jpeglib.h>
 #include <webp/encode.h>
 
-#include "platform/render/Bitmap.h"
-#include "platform/render/ImageDecoder.h"
-#include "platform/ui/Image.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 
 using namespace platform;
 

@@ -135,3 +135,23 @@ TEST(Drawing, AnimatedFramesAreDrawnWhereTheyAreShown) {
     RunLoop::main().advance(seconds(0.6));
     expectNear(renderer.render(*root).pixelAtPoint({95, 95}), Color::rgba(0, 0, 1));
 }
+
+TEST(Drawing, CrossDissolveFadesTheOldLookIntoTheNew) {
+    RunLoop::main().useVirtualClock();
+    auto root = box({0, 0, 40, 40}, Color::clear());
+    auto card = box({0, 0, 40, 40}, Color::rgba(1, 0, 0));
+    root->addSubview(card);
+    // No renderer exists yet: the snapshot of the old look still comes from the render layer.
+    View::transition(card, 1, AnimationOptions::transitionCrossDissolve,
+                     [&] { card->setBackgroundColor(Color::rgba(0, 0, 1)); });
+    Renderer renderer(2);
+    Color start = renderer.render(*root).pixelAtPoint({20, 20});
+    EXPECT_GT(start.red, 0.9);
+    EXPECT_LT(start.blue, 0.1);
+    RunLoop::main().advance(seconds(0.5));
+    Color half = renderer.render(*root).pixelAtPoint({20, 20});
+    EXPECT_GT(half.red, 0.2);
+    EXPECT_GT(half.blue, 0.2);
+    RunLoop::main().advance(seconds(0.6));
+    expectNear(renderer.render(*root).pixelAtPoint({20, 20}), Color::rgba(0, 0, 1));
+}

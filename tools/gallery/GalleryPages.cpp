@@ -7,7 +7,7 @@
 #include "app/shell/AppColors.h"
 #include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/render/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Image.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/kit/Control.h"

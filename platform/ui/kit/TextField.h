@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/TextLayout.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/kit/Control.h"
 #include "platform/ui/kit/Responder.h"
 #include "platform/ui/kit/Utf16.h"

@@ -1,4 +1,4 @@
-#include "platform/render/Blur.h"
+#include "platform/graphics/Blur.h"
 
 #include <cairo.h>
 

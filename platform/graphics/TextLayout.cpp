@@ -1,4 +1,4 @@
-#include "platform/ui/TextLayout.h"
+#include "platform/graphics/TextLayout.h"
 
 #include <pango/pangocairo.h>
 

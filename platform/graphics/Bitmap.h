@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/foundation/Data.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 

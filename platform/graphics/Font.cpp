@@ -1,8 +1,8 @@
-#include "platform/ui/Font.h"
+#include "platform/graphics/Font.h"
 
 #include <pango/pangocairo.h>
 
-#include "platform/render/FontRegistry.h"
+#include "platform/graphics/FontRegistry.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/Image.h"
+#include "platform/graphics/Image.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -11,7 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
-#include "platform/render/ImageDecoder.h"
+#include "platform/graphics/ImageDecoder.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/render/ImageDecoder.h"
+#include "platform/graphics/ImageDecoder.h"
 
 #include <cairo.h>
 #include <jpeglib.h>

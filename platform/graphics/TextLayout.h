@@ -4,9 +4,9 @@
 // by controls that draw text. Stateless functions; any thread.
 #include <string>
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
 
 typedef struct _cairo cairo_t;
 

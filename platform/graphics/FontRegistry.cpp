@@ -1,4 +1,4 @@
-#include "platform/render/FontRegistry.h"
+#include "platform/graphics/FontRegistry.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
