@@ -1,10 +1,8 @@
 #include "app/shell/AdvancedProfessionalFontSelectionProviderSystem.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "platform/foundation/Log.h"
+#include "app/shell/ProgramStop.h"
 
 namespace velmora {
 
@@ -27,10 +25,7 @@ AdvancedProfessionalFontSelectionProviderSystem::entryForStyle(FontStyle style) 
 platform::Font AdvancedProfessionalFontSelectionProviderSystem::fontForStyle(FontStyle style) {
     StyleEntry entry = entryForStyle(style);
     if (auto font = platform::Font::named(entry.fontName, entry.size)) return *font;
-    std::string message = "Failed to load the " + std::string(entry.fontName) + " font.";
-    platform::log(message);
-    std::fprintf(stderr, "Fatal error: %s\n", message.c_str());
-    std::abort();
+    stopProgram("Failed to load the " + std::string(entry.fontName) + " font.");
 }
 
 }  // namespace velmora

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "platform/host/FlowScript.h"
 #include "platform/host/HostMain.h"
 #include "platform/ui/kit/ActivityViewController.h"
 #include "platform/ui/kit/TabBarController.h"
 #include "platform/ui/kit/Window.h"
 #include "tools/gallery/KitScreens.h"
+#include "tools/gallery/PiecesPages.h"
+#include "tools/gallery/PiecesScreens.h"
 
 using namespace platform;
 
@@ -81,15 +84,48 @@ std::vector<Page> kitPages() {
 std::vector<Page> allPages() {
     auto all = pages();
     for (auto& p : kitPages()) all.push_back(std::move(p));
+    for (auto& p : piecesPages()) all.push_back(std::move(p));
     return all;
 }
 
+namespace {
+
+std::vector<AppDefinition> apps() { return {kitGalleryApp(), piecesApp()}; }
+
+// The app named by "--app NAME", else by the flow's appId, else the gallery.
+AppDefinition chosenApp(const std::vector<char*>& args) {
+    std::string name;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!std::strcmp(args[i], "--app") && i + 1 < args.size() && std::strncmp(args[i + 1], "--", 2) != 0)
+            name = args[i + 1];
+        if (!std::strcmp(args[i], "--flow") && i + 1 < args.size() && name.empty()) {
+            try {
+                name = FlowScript::load(args[i + 1]).appId.value_or("");
+            } catch (const std::exception&) {
+                // The host reports a flow it cannot read.
+            }
+        }
+    }
+    for (auto& app : apps())
+        if (app.name == name) return app;
+    return kitGalleryApp();
+}
+
+}  // namespace
+
 int runKitApp(int argc, char** argv) {
+    std::vector<char*> all(argv, argv + argc);
+    AppDefinition app = chosenApp(all);
     std::vector<char*> args;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--app") != 0) args.push_back(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--app") != 0) {
+            args.push_back(argv[i]);
+        } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+            ++i;  // the app's name
+        }
+    }
     args.push_back(nullptr);
-    return hostMain(static_cast<int>(args.size()) - 1, args.data(), kitGalleryApp());
+    return hostMain(static_cast<int>(args.size()) - 1, args.data(), app);
 }
 
 bool wantsKitApp(int argc, char** argv) {

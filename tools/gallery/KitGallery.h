@@ -16,7 +16,8 @@ platform::AppDefinition kitGalleryApp();
 std::vector<Page> kitPages();
 // The PNG gallery's pages followed by kitPages().
 std::vector<Page> allPages();
-// Runs the interactive gallery with the host command line (--app selects it; see HostMain.h).
+// Runs an interactive app with the host command line (see HostMain.h): "--app NAME" or a
+// flow's appId chooses it (gallery, pieces); a bare --app selects the gallery.
 int runKitApp(int argc, char** argv);
 // True when the command line asks for the interactive app (host options such as --flow).
 bool wantsKitApp(int argc, char** argv);

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(out / device.name);
         for (const auto& page : gallery::allPages()) {
             if (!only.empty() && page.name != only) continue;
+            Device::setCurrent(device);  // a page may change it (right-to-left pages do)
             auto root = std::make_shared<RootView>(device);
             page.build(*root);
             ok &= write(*root, out / device.name / (page.name + ".png"));

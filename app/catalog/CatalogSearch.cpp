@@ -1,0 +1,32 @@
+#include "app/catalog/CatalogSearch.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+namespace {
+std::string lowercased(std::string_view text) {
+    std::unique_ptr<gchar, void (*)(gpointer)> lower(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
+                                                     g_free);
+    return lower ? std::string(lower.get()) : std::string(text);
+}
+}  // namespace
+
+std::vector<MainStruct> titleSearchResults(const std::vector<MainStruct>& shown, std::string_view text) {
+    std::vector<MainStruct> results;
+    if (text.empty()) return results;
+    std::string needle = lowercased(text);
+    for (const auto& item : shown)
+        if (lowercased(item.title.view()).find(needle) != std::string::npos) results.push_back(item);
+    return results;
+}
+
+double searchResultsHeight(std::size_t count, bool pad) {
+    return static_cast<double>(std::min<std::size_t>(count, 5)) * (pad ? 54 : 48);
+}
+
+}  // namespace velmora
