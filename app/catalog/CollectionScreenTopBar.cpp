@@ -33,11 +33,14 @@ CollectionScreenTopBar::CollectionScreenTopBar(const Rect& frame) : View(frame) 
     titleOfCollectionLabel_->setFont(pad ? Font::named("TitilliumWeb-Semibold", 44)
                                          : Font::named("TitilliumWeb-SemiBold", 22));
     titleOfCollectionLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    titleOfCollectionLabel_->setAccessibilityIdentifier("catalog.title");
 
     searchButton_ = iconButton(pad ? "search-ipad" : "search-phone");
     searchButton_->addTarget(this, &CollectionScreenTopBar::initiateSearchButtonTappedEventForSearchAction,
                              ControlEvent::touchUpInside);
+    searchButton_->setAccessibilityIdentifier("catalog.searchButton");
     filterButton_ = iconButton(pad ? "filter-ipad" : "filter-phone");
+    filterButton_->setAccessibilityIdentifier("catalog.filterButton");
     filterButton_->addTarget(this, &CollectionScreenTopBar::handleFilterButtonInteractionAndTriggerEvent,
                              ControlEvent::touchUpInside);
     buttonRightStack_ = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{searchButton_, filterButton_});

@@ -17,6 +17,7 @@ std::shared_ptr<FilteredSearchableDropingDownInterface> FilteredSearchableDropin
 }
 
 FilteredSearchableDropingDownInterface::FilteredSearchableDropingDownInterface(const Rect& frame) : View(frame) {
+    setAccessibilityIdentifier("catalog.searchResults");
     setBackgroundColor(Color::clear());
     blur_ = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     blur_->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -23,6 +23,7 @@ Font titleFont() {
 PopoverCollectionViewFor3Keys::PopoverCollectionViewFor3Keys(const Rect& frame)
     : View(frame),
       buttonTitles{localizedString("All"), localizedString("Favorites"), localizedString("LastAdded")} {
+    setAccessibilityIdentifier("catalog.filterPopover");
     setupButtons();
 }
 

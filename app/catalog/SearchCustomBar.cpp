@@ -15,6 +15,7 @@ SearchCustomBar::SearchCustomBar(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::clear());
 
     textField_ = std::make_shared<TextField>();
+    textField_->setAccessibilityIdentifier("catalog.searchField");
     textField_->setBackgroundColor(surfaceBackground());
     textField_->layer().setBorderWidth(1);
     textField_->layer().setBorderColor(accentPurple());
@@ -35,6 +36,7 @@ SearchCustomBar::SearchCustomBar(const Rect& frame) : View(frame) {
     textField_->setSemanticContentAttribute(SemanticContentAttribute::forceLeftToRight);
 
     cancelButton_ = std::make_shared<Button>(ButtonType::system);
+    cancelButton_->setAccessibilityIdentifier("catalog.searchCancel");
     cancelButton_->setTitle(localizedString("Cancel"));
     cancelButton_->setTitleColor(primaryText());
     cancelButton_->titleLabel()->setFont(Font::named("TitilliumWeb-Regular", pad ? 32 : 16));

@@ -26,6 +26,7 @@ std::string upperCased(std::string_view key) {
 
 DownloadStatecButton::DownloadStatecButton(const Rect& frame) : Button(ButtonType::custom, frame) {
     bool pad = isPad();
+    setAccessibilityIdentifier("detail.downloadButton");
     setTitle(std::nullopt);
     layer().setCornerRadius(pad ? 48 : 28);
     setBackgroundColor(Color::clear());

@@ -278,14 +278,13 @@ void CatalogPiecesScreen::setStatus(const std::string& text) { status_->setText(
 
 // ---- Download button
 
-DownloadButtonScreen::DownloadButtonScreen() { setTitle("Download"); }
+DownloadButtonScreen::DownloadButtonScreen() { setTitle("Button"); }
 
 void DownloadButtonScreen::viewDidLoad() {
     ViewController::viewDidLoad();
     View& root = *view();
     velmora::applyScreenBackground(root);
     button_ = std::make_shared<velmora::DownloadStatecButton>();
-    button_->setAccessibilityIdentifier("pieces.downloadButton");
     button_->addTarget(this, &DownloadButtonScreen::tapped, ControlEvent::touchUpInside);
     root.addSubview(button_);
     double side = isPad() ? 48 : 16;
