@@ -4,7 +4,7 @@
 // top bar whose filter button shows whether the popover is open. The catalog screen is the
 // only implementer; the handler holds it weakly. Main thread only.
 #include "app/catalog/EnhancementFilterOptions.h"
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/View.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 #include "app/shell/ProgramStop.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/graphics/TextLayout.h"
 
 namespace velmora {
 

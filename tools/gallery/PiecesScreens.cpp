@@ -11,7 +11,7 @@
 #include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/render/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/LayoutAnchor.h"
 #include "platform/ui/kit/Responder.h"
