@@ -14,6 +14,7 @@ const char* describe(URLErrorCode code) {
     case URLErrorCode::cannotConnectToHost: return "Could not connect to the server.";
     case URLErrorCode::networkConnectionLost: return "The network connection was lost.";
     case URLErrorCode::httpTooManyRedirects: return "too many HTTP redirects";
+    case URLErrorCode::notConnectedToInternet: return "The Internet connection appears to be offline.";
     case URLErrorCode::badServerResponse: return "The operation couldn\u2019t be completed. (NSURLErrorDomain error -1011.)";
     case URLErrorCode::insecureConnectionRefused:
         return "The resource could not be loaded because plain HTTP is allowed only to this computer; a secure connection is required.";

@@ -18,6 +18,7 @@ enum class URLErrorCode : int {
     cannotConnectToHost = -1004,
     networkConnectionLost = -1005,
     httpTooManyRedirects = -1007,
+    notConnectedToInternet = -1009,
     badServerResponse = -1011,
     insecureConnectionRefused = -1022,
     secureConnectionFailed = -1200,

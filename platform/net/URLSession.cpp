@@ -12,6 +12,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/NetworkConditioner.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSessionDataTask.h"
@@ -292,6 +294,7 @@ void URLSessionLoader::start(const std::shared_ptr<URLSessionDataTask>& task, Da
     if (!url) return fail(URLErrorCode::badURL);
     if (url->scheme() != "http" && url->scheme() != "https") return fail(URLErrorCode::unsupportedURL);
     if (url->scheme() == "http" && !url->isLoopbackHost()) return fail(URLErrorCode::insecureConnectionRefused);
+    if (NetworkConditioner::condition() == NetworkCondition::offline) return fail(URLErrorCode::notConnectedToInternet);
 
     auto transfer = std::make_unique<Transfer>();
     transfer->id = task->taskIdentifier();
@@ -303,6 +306,13 @@ void URLSessionLoader::start(const std::shared_ptr<URLSessionDataTask>& task, Da
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     pendingStarts_.push_back(std::move(transfer));
+    curl_multi_wakeup(multi_);
+}
+
+void URLSessionLoader::loseActiveTransfers() {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    losingActive_ = true;
     curl_multi_wakeup(multi_);
 }
 
@@ -429,11 +439,18 @@ void URLSessionLoader::run() {
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> starts;
         std::vector<std::uint64_t> cancels;
+        bool losingActive = false;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
             starts.swap(pendingStarts_);
             cancels.swap(pendingCancels_);
+            std::swap(losingActive, losingActive_);
+        }
+        if (losingActive) {
+            std::vector<Transfer*> lost;
+            for (auto& [id, t] : active_) lost.push_back(t.get());
+            for (Transfer* t : lost) finish(t, makeURLError(URLErrorCode::networkConnectionLost, t->url));
         }
         for (auto& transfer : starts) begin(std::move(transfer));
         for (std::uint64_t id : cancels)
@@ -471,9 +488,18 @@ URLSession& URLSession::shared() {
 
 URLSession::URLSession(URLSessionConfiguration configuration)
     : delegateQueue_(std::make_unique<DispatchQueue>(configuration.delegateQueueLabel)),
-      loader_(std::make_shared<URLSessionLoader>(configuration, *delegateQueue_)) {}
+      loader_(std::make_shared<URLSessionLoader>(configuration, *delegateQueue_)) {
+    // Transfers under way when the conditioner takes the network away end as a lost connection.
+    std::weak_ptr<URLSessionLoader> loader = loader_;
+    conditionObserver_ = NotificationCenter::defaultCenter().addObserver(
+        NetworkConditioner::kNetworkConditionChangedNotification, nullptr, [loader](const Notification&) {
+            if (NetworkConditioner::condition() != NetworkCondition::offline) return;
+            if (auto strong = loader.lock()) strong->loseActiveTransfers();
+        });
+}
 
 URLSession::~URLSession() {
+    conditionObserver_.reset();
     loader_->shutdown();
     loader_.reset();
     delegateQueue_.reset();

@@ -8,6 +8,9 @@
 //   URLErrorCode::insecureConnectionRefused before a connection is made.
 // - Redirects are followed to https:// addresses only.
 // - A body whose length the server announces is received into one buffer of that size.
+// - While the network conditioner is offline, every request fails at once with
+//   URLErrorCode::notConnectedToInternet, loopback included; transfers under way when it goes
+//   offline fail with URLErrorCode::networkConnectionLost.
 //
 // Threads: any thread may make, resume and cancel tasks. Completions run on the session's
 // delegate queue, a serial queue of its own (never the main thread), one at a time.
@@ -25,6 +28,7 @@
 
 namespace platform {
 
+class ObserverToken;
 class URLSessionDataTask;
 class URLSessionLoader;
 
@@ -66,6 +70,7 @@ public:
 private:
     std::unique_ptr<DispatchQueue> delegateQueue_;
     std::shared_ptr<URLSessionLoader> loader_;
+    std::unique_ptr<ObserverToken> conditionObserver_;
 };
 
 }  // namespace platform

@@ -23,6 +23,8 @@ public:
     // Any thread.
     void start(const std::shared_ptr<URLSessionDataTask>& task, DataTaskCompletion completion);
     void cancel(std::uint64_t taskId);
+    // Ends every transfer under way with URLErrorCode::networkConnectionLost.
+    void loseActiveTransfers();
     void deliver(DataTaskCompletion completion, std::optional<Data> data, std::optional<HTTPURLResponse> response,
                  std::optional<Error> error);
     // Joins the thread and frees every transfer (their completions never run).
@@ -48,6 +50,7 @@ private:
     std::deque<std::unique_ptr<Transfer>> pendingStarts_;  // GUARDED_BY(mutex_)
     std::vector<std::uint64_t> pendingCancels_;            // GUARDED_BY(mutex_)
     bool stopping_ = false;                                // GUARDED_BY(mutex_)
+    bool losingActive_ = false;                            // GUARDED_BY(mutex_)
     URLSession::Statistics statistics_;                    // GUARDED_BY(mutex_)
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> active_;  // loader thread only
