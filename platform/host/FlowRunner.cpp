@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/net/NetworkConditioner.h"
 #include "platform/ui/kit/DevicePresets.h"
 #include "platform/ui/kit/ScrollView.h"
 #include "platform/ui/kit/TextField.h"
@@ -156,8 +157,10 @@ FlowResult FlowRunner::run(const FlowScript& script) {
     for (const FlowStep& step : script.steps) {
         if (options_.progress) options_.progress("[" + std::to_string(step.number) + "] " + step.source);
         try {
-            if (!launched && step.kind != FlowStep::Kind::launch) launch(script, nullptr);
-            launched = true;
+            // Switching the network needs no app: a flow may start offline.
+            const bool needsApp = step.kind != FlowStep::Kind::setNetwork;
+            if (!launched && needsApp && step.kind != FlowStep::Kind::launch) launch(script, nullptr);
+            launched = launched || needsApp;
             perform(script, step, result);
         } catch (const std::exception& e) {
             result.passed = false;
@@ -280,6 +283,10 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
         result.screenshots.push_back(path);
         return;
     }
+    case Kind::setNetwork:
+        NetworkConditioner::setCondition(NetworkConditioner::conditionNamed(step.text).value());
+        if (host_.window()) host_.settle();
+        return;
     case Kind::dumpViewTree: {
         host_.settle();
         auto path = options_.outputDirectory / (step.text + ".json");

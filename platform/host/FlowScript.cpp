@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/net/NetworkConditioner.h"
+
 namespace platform {
 
 namespace {
@@ -25,6 +27,7 @@ const std::map<std::string, FlowStep::Kind>& kinds() {
         {"assertNotVisible", FlowStep::Kind::assertNotVisible},
         {"takeScreenshot", FlowStep::Kind::takeScreenshot},
         {"dumpViewTree", FlowStep::Kind::dumpViewTree},
+        {"setNetwork", FlowStep::Kind::setNetwork},
     };
     return map;
 }
@@ -169,6 +172,11 @@ FlowStep parseStep(const YAML::Node& node, int number_) {
         step.text = scalar(arg, name);
         if (step.text.find('/') != std::string::npos || step.text.find("..") != std::string::npos || step.text.empty())
             fail(arg, name + " takes a plain file name");
+        break;
+    case FlowStep::Kind::setNetwork:
+        need("offline, wifi or cellular");
+        step.text = scalar(arg, name);
+        if (!NetworkConditioner::conditionNamed(step.text)) fail(arg, "setNetwork takes offline, wifi or cellular");
         break;
     }
     return step;

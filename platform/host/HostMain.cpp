@@ -126,7 +126,9 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
             if (status == 0 && options->dumpViewTree) std::cout << "View tree written to " << options->dumpViewTree->string() << "\n";
             if (status == 0 && options->screenshot) std::cout << "Screenshot written to " << options->screenshot->string() << "\n";
         } else if (sdl) {
-            std::cout << "Press F12 to write the view tree as JSON into " << options->out.string() << "\n";
+            std::cout << "Press F8 to switch the network (offline, Wi-Fi, cellular) and F12 to write the view tree "
+                         "as JSON into "
+                      << options->out.string() << "\n";
             sdl->runUntilClosed();
         } else {
             host->runFor(options->seconds);

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/NetworkConditioner.h"
 #include "platform/ui/kit/Pasteboard.h"
 
 namespace platform {
@@ -180,6 +181,15 @@ void SdlHost::handle(const SDL_Event& e) {
         case SDLK_c: if (ctrl) key = EditingKey::copy; break;
         case SDLK_x: if (ctrl) key = EditingKey::cut; break;
         case SDLK_v: if (ctrl) key = EditingKey::paste; break;
+        case SDLK_F8: {
+            // The network conditioner: offline, Wi-Fi, cellular, offline...
+            NetworkCondition next = NetworkCondition::offline;
+            if (NetworkConditioner::condition() == NetworkCondition::offline) next = NetworkCondition::wifi;
+            else if (NetworkConditioner::condition() == NetworkCondition::wifi) next = NetworkCondition::cellular;
+            NetworkConditioner::setCondition(next);
+            std::cout << "Network: " << NetworkConditioner::nameOf(next) << std::endl;
+            break;
+        }
         case SDLK_F12: {
             auto path = outputDirectory_ / ("view-tree-" + std::to_string(++dumps_) + ".json");
             if (writeViewTree(path)) std::cout << "View tree written to " << path.string() << std::endl;

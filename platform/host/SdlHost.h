@@ -2,7 +2,8 @@
 // SdlHost: shows the application's key window in an SDL2 window sized by the device preset
 // and scaled down to fit the display. The mouse becomes touches (left button), the wheel
 // scrolls, typed text and editing keys go to the first responder, the desktop clipboard backs
-// the general pasteboard, and F12 writes the view tree as JSON. Frames are drawn at the
+// the general pasteboard, F8 switches the network (offline, Wi-Fi, cellular in turn) and F12
+// writes the view tree as JSON. Frames are drawn at the
 // window's pixel size whenever the view tree asks for display.
 //
 // It runs the main run loop itself: it sleeps in SDL_WaitEventTimeout until the next timer or

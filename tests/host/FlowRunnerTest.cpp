@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/net/NetworkConditioner.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/kit/Button.h"
 #include "platform/ui/kit/TextField.h"
@@ -116,6 +117,22 @@ TEST_F(RunnerFixture, FailuresNameTheStepAndWriteAScreenshot) {
             EXPECT_NE(result.message.find(result.failureScreenshot.string()), std::string::npos);
         }
     }
+}
+
+TEST_F(RunnerFixture, SetNetworkSwitchesTheWholeProcessAndNeedsNoApp) {
+    auto result = run("- setNetwork: wifi\n");
+    EXPECT_TRUE(result.passed) << result.message;
+    EXPECT_EQ(host.window(), nullptr) << "no app is launched for it";
+    EXPECT_EQ(NetworkConditioner::condition(), NetworkCondition::wifi);
+
+    result = run(R"(- setNetwork: offline
+- launch
+- assertVisible: Go
+- setNetwork: cellular
+)");
+    EXPECT_TRUE(result.passed) << result.message;
+    EXPECT_EQ(NetworkConditioner::condition(), NetworkCondition::cellular);
+    NetworkConditioner::setCondition(NetworkCondition::unconditioned);
 }
 
 }  // namespace

@@ -75,3 +75,17 @@ TEST(FlowScript, ErrorsNameTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlowScript, SetNetworkTakesOneOfTheThreeConditions) {
+    auto script = FlowScript::parse("- setNetwork: offline\n- launch\n- setNetwork: cellular\n");
+    ASSERT_EQ(script.steps.size(), 3u);
+    EXPECT_EQ(script.steps[0].kind, FlowStep::Kind::setNetwork);
+    EXPECT_EQ(script.steps[0].text, "offline");
+    EXPECT_EQ(script.steps[2].text, "cellular");
+    for (const char* yaml : {"- setNetwork: airplane\n", "- setNetwork\n", "- setNetwork: {kind: wifi}\n"})
+        EXPECT_THROW(FlowScript::parse(yaml), FlowParseError) << yaml;
+}
+
+}  // namespace
