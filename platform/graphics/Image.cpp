@@ -152,10 +152,14 @@ void Image::draw(cairo_t* cr, const Rect& rect, std::optional<Color> tint, doubl
     cairo_get_matrix(cr, &m);
     bool axisAligned = m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
     if ((c.svg || c.badgeColor) && axisAligned) {
-        // Vector art is drawn once at this pixel size and kept: SVG rendering is slow.
-        int pw = int(std::lround(rect.width() * m.xx)), ph = int(std::lround(rect.height() * m.yy));
+        // Vector art is drawn once at this pixel size and kept: SVG rendering is slow. Art
+        // larger than a kept raster may be (a full-screen picture filled past the screen) is
+        // kept at the largest size and scaled up.
+        constexpr double kMaxRaster = 4096;
+        const double shrink = std::min(1.0, kMaxRaster / std::max(rect.width() * m.xx, rect.height() * m.yy));
+        int pw = int(std::lround(rect.width() * m.xx * shrink)), ph = int(std::lround(rect.height() * m.yy * shrink));
         cairo_surface_t* surface = nullptr;
-        if (pw > 0 && ph > 0 && pw <= 4096 && ph <= 4096) {
+        if (pw > 0 && ph > 0) {
             std::lock_guard lock(c.rasterMutex);
             for (auto& entry : c.rasterized)
                 if (entry.first == std::make_pair(pw, ph)) surface = entry.second;

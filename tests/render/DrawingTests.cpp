@@ -155,3 +155,19 @@ TEST(Drawing, CrossDissolveFadesTheOldLookIntoTheNew) {
     RunLoop::main().advance(seconds(0.6));
     expectNear(renderer.render(*root).pixelAtPoint({20, 20}), Color::rgba(0, 0, 1));
 }
+
+TEST(Drawing, VectorPictureFilledFarPastTheScreenIsStillDrawn) {
+    // "background" (390 x 844) filling a tablet screen at 2x draws at more than 4096 pixels high.
+    RunLoop::main().useVirtualClock();
+    auto root = box({0, 0, 1024, 1366}, Color::white());
+    auto picture = std::make_shared<ImageView>(root->bounds());
+    picture->setImage(Image::named("background"));
+    picture->setContentMode(ContentMode::scaleAspectFill);
+    root->addSubview(picture);
+    Renderer renderer(2);
+    const Bitmap& frame = renderer.render(*root);
+    for (Point p : {Point{100, 100}, Point{900, 1200}}) {
+        Color c = frame.pixelAtPoint(p);
+        EXPECT_LT(c.red + c.green + c.blue, 1.5) << "white shows through at " << p.x << "," << p.y;
+    }
+}

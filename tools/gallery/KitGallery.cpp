@@ -8,6 +8,7 @@
 #include "platform/ui/kit/TabBarController.h"
 #include "platform/ui/kit/Window.h"
 #include "tools/gallery/KitScreens.h"
+#include "tools/gallery/NetworkScreen.h"
 #include "tools/gallery/PiecesPages.h"
 #include "tools/gallery/PiecesScreens.h"
 
@@ -27,7 +28,7 @@ public:
         table->setTitle("Table");
         auto modal = std::make_shared<ModalScreen>();
         modal->setTitle("Modal");
-        tabs->setViewControllers({std::make_shared<ControlsScreen>(), grid, table, modal});
+        tabs->setViewControllers({std::make_shared<ControlsScreen>(), grid, table, modal, std::make_shared<NetworkScreen>()});
         window_->setRootViewController(tabs);
         window_->makeKeyAndVisible();
     }
@@ -85,6 +86,7 @@ std::vector<Page> allPages() {
     auto all = pages();
     for (auto& p : kitPages()) all.push_back(std::move(p));
     for (auto& p : piecesPages()) all.push_back(std::move(p));
+    for (auto& p : connectivityPages()) all.push_back(std::move(p));
     return all;
 }
 

@@ -14,7 +14,7 @@ namespace gallery {
 platform::AppDefinition kitGalleryApp();
 // Pages of the PNG gallery: one per control screen.
 std::vector<Page> kitPages();
-// The PNG gallery's pages followed by kitPages().
+// The PNG gallery's pages followed by kitPages(), the pieces' pages and connectivityPages().
 std::vector<Page> allPages();
 // Runs an interactive app with the host command line (see HostMain.h): "--app NAME" or a
 // flow's appId chooses it (gallery, pieces); a bare --app selects the gallery.
