@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/foundation/Log.h"
+#include "platform/services/JsonObjectStream.h"
 #include "platform/services/PropertyList.h"
 
 namespace platform {
@@ -95,7 +96,7 @@ void ExtensionHost::expire(std::uint64_t serial) {
     if (!current_ || current_->serial != serial || current_->delivered) return;
     extension_->serviceExtensionTimeWillExpire();
     // The extension had its last chance; the platform shows the content as it came.
-    if (current_ && current_->serial == serial && !current_->delivered) deliver(serial, *current_->request.content);
+    if (current_ && current_->serial == serial && !current_->delivered) deliver(serial, *current_->request.content());
 }
 
 namespace {
@@ -153,49 +154,28 @@ int extensionMain(int argc, char** argv) {
     }
 
     auto& loop = RunLoop::main();
-    ExtensionHost host(std::move(extension), seconds(limit), [](const NotificationRequest& request, const NotificationContent& content) {
-        OrderedJson out = OrderedJson::object();
-        out["identifier"] = request.identifier;
-        const OrderedJson fields = content.toJson();
-        for (const auto& [key, value] : fields.items()) out[key] = value;
-        std::cout << out.dump() << std::endl;
-    });
+    ExtensionHost host(std::move(extension), seconds(limit),
+                       [](const NotificationRequest& request, const NotificationContent& content) {
+                           std::cout << request.deliveryJson(content) << std::endl;
+                       });
 
     // Standard input is read on a thread of its own; requests reach the host on the main loop.
-    // A request may span several lines (a pretty-printed document) or be one JSON line.
+    // A request may span several lines (a pretty-printed document) or be one JSON line; a bad
+    // one is reported and reading goes on with the next.
     std::atomic<bool> inputDone{false};
     std::atomic<int> badRequests{0};
     std::thread reader([&] {
-        std::string pending, line;
-        size_t lineNumber = 0, startLine = 1;
-        auto submit = [&](const std::string& text) {
-            auto json = OrderedJson::parse(text);
-            std::string why;
-            auto request = NotificationRequest::fromJson(json, &why);
+        auto input = JsonObjectStream::fromFileDescriptor(STDIN_FILENO);
+        while (auto item = input.next()) {
+            std::string why = item->error;
+            std::optional<NotificationRequest> request;
+            if (item->ok()) request = NotificationRequest::fromMembers(std::move(item->members), &why);
             if (!request) {
-                std::cerr << argv[0] << ": request at line " << startLine << ": " << why << "\n";
+                std::cerr << argv[0] << ": request at line " << item->line << ": " << why << "\n";
                 ++badRequests;
-                return;
-            }
-            loop.post([&host, r = std::move(*request)]() mutable { host.receive(std::move(r)); });
-        };
-        while (std::getline(std::cin, line)) {
-            ++lineNumber;
-            if (pending.empty()) startLine = lineNumber;
-            pending += line;
-            pending += '\n';
-            if (pending.find_first_not_of(" \t\r\n") == std::string::npos) {
-                pending.clear();
                 continue;
             }
-            if (OrderedJson::accept(pending)) {
-                submit(pending);
-                pending.clear();
-            }
-        }
-        if (pending.find_first_not_of(" \t\r\n") != std::string::npos) {
-            std::cerr << argv[0] << ": request at line " << startLine << ": not valid JSON\n";
-            ++badRequests;
+            loop.post([&host, r = std::move(*request)]() mutable { host.receive(std::move(r)); });
         }
         loop.post([&] { inputDone = true; });
     });

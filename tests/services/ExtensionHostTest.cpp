@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -21,7 +22,7 @@ public:
     bool deliverOnExpiry = true;
     void didReceiveNotificationRequest(const NotificationRequest& r, ContentHandler h) override {
         handler = std::move(h);
-        content = r.content;
+        content = r.content();
     }
     void serviceExtensionTimeWillExpire() override {
         ++expired;
@@ -34,7 +35,7 @@ public:
 };
 
 NotificationRequest request(const std::string& id, const std::string& title) {
-    return *NotificationRequest::fromJson(OrderedJson{{"identifier", id}, {"title", title}});
+    return *NotificationRequest::parse(R"({"identifier":")" + id + R"(","title":")" + title + R"("})");
 }
 
 class ExtensionHostTest : public ::testing::Test {
@@ -44,11 +45,12 @@ protected:
     std::vector<std::string> delivered;
     ExtensionHost::Delivery record() {
         return [this](const NotificationRequest& r, const NotificationContent& c) {
-            delivered.push_back(r.identifier + ":" + c.title());
+            delivered.push_back(r.identifier() + ":" + c.title());
         };
     }
 };
 
+// Runs `command` through the shell; its standard output, then "exit=" and its status.
 std::string run(const std::string& command) {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
@@ -112,6 +114,56 @@ TEST(OrvessaProgramTest, RewritesPipedRequestsAndNamesItsPrincipalClass) {
 
     std::ofstream(input) << "{\"title\": 5}\nnot json\n";
     EXPECT_EQ(run(bundle + "/orvessa < " + input + " 2>/dev/null"), "exit=1");
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(OrvessaProgramTest, ABadRequestIsReportedAndTheNextOnesAreDelivered) {
+    const std::string bundle = ORVESSA_BUNDLE_DIR;
+    const std::string input = ::testing::TempDir() + "orvessa-bad.json";
+    const std::string errors = ::testing::TempDir() + "orvessa-bad.err";
+    const std::string orvessa = bundle + "/orvessa < " + input + " 2>" + errors;
+
+    std::ofstream(input) << "garbage\n{\"identifier\":\"b\",\"title\":\"T\"}\n";
+    EXPECT_EQ(run(orvessa), "{\"identifier\":\"b\",\"title\":\"T [modified]\",\"subtitle\":\"\",\"body\":\"\",\"userInfo\":{}}\nexit=1");
+    EXPECT_EQ(readFile(errors), bundle + "/orvessa: request at line 1: not valid JSON on line 1: syntax error while "
+                                         "parsing value - invalid literal; last read: 'g'\n");
+
+    {
+        std::ofstream out(input);
+        out << "{\"identifier\":\"broken\",\"title\":\"T\"\n";
+        for (int i = 0; i < 5000; ++i) out << "{\"identifier\":\"r" << i << "\"}\n";
+    }
+    std::string delivered = run(orvessa);
+    EXPECT_EQ(std::count(delivered.begin(), delivered.end(), '\n'), 5000);
+    EXPECT_NE(delivered.find("{\"identifier\":\"r0\","), std::string::npos);
+    EXPECT_NE(delivered.find("{\"identifier\":\"r4999\","), std::string::npos);
+
+    // A user info nested 50,000 levels deep is refused, not followed down.
+    {
+        std::ofstream out(input);
+        out << "{\"identifier\":\"deep\",\"userInfo\":";
+        for (int i = 0; i < 50000; ++i) out << "{\"a\":";
+        out << 1 << std::string(50000, '}') << "}\n{\"identifier\":\"after\"}\n";
+    }
+    EXPECT_EQ(run(orvessa), "{\"identifier\":\"after\",\"title\":\" [modified]\",\"subtitle\":\"\",\"body\":\"\",\"userInfo\":{}}\nexit=1");
+    EXPECT_EQ(readFile(errors), bundle + "/orvessa: request at line 1: nested more than 512 levels deep\n");
+}
+
+TEST(OrvessaProgramTest, UnmodelledMembersAndNumbersPassThroughUnchanged) {
+    const std::string bundle = ORVESSA_BUNDLE_DIR;
+    const std::string input = ::testing::TempDir() + "orvessa-members.json";
+    std::ofstream(input) << "{\n  \"identifier\": \"m\",\n  \"title\": \"Pit\",\n  \"badge\": 1e2,\n"
+                            "  \"threadIdentifier\": \"race-7\",\n  \"categoryIdentifier\": \"LAP\",\n"
+                            "  \"userInfo\": {\n    \"lap\": 12345678901234567890123,\n    \"gap\": 0.10\n  },\n"
+                            "  \"relevanceScore\": 1.0E-1\n}\n";
+    EXPECT_EQ(run(bundle + "/orvessa < " + input),
+              "{\"identifier\":\"m\",\"title\":\"Pit [modified]\",\"subtitle\":\"\",\"body\":\"\",\"badge\":1e2,"
+              "\"userInfo\":{\"lap\":12345678901234567890123,\"gap\":0.10},\"threadIdentifier\":\"race-7\","
+              "\"categoryIdentifier\":\"LAP\",\"relevanceScore\":1.0E-1}\nexit=0");
 }
 
 TEST(PropertyListTest, ReadsTypesAndRejectsBrokenLists) {

@@ -9,8 +9,9 @@ using namespace platform;
 namespace {
 
 NotificationRequest request(const char* json) {
-    auto r = NotificationRequest::fromJson(OrderedJson::parse(json));
-    EXPECT_TRUE(r);
+    std::string why;
+    auto r = NotificationRequest::parse(json, &why);
+    EXPECT_TRUE(r) << why;
     return *r;
 }
 
@@ -40,21 +41,36 @@ TEST(NotificationServiceTest, AppendsTheMarkerToTheTitle) {
 }
 
 TEST(NotificationServiceTest, EverythingButTheTitlePassesThroughUnchanged) {
-    const char* json = R"({"identifier": "n1", "title": "Lap record", "subtitle": "Monza", "body": "1:21.046",
-        "sound": {"critical": 1, "name": "horn.caf", "volume": 0.5}, "badge": 3,
-        "userInfo": {"zeta": [1, {"b": null}], "alpha": "x", "track": {"id": 7}}})";
+    const char* json = R"({"identifier": "n\u0031", "title": "Lap record", "subtitle": "Monza", "body": "1:21.046\u00e9",
+        "sound": {"critical": 1, "name": "horn.caf", "volume": 0.50}, "badge": 1e2,
+        "threadIdentifier": "race-7", "categoryIdentifier": "LAP",
+        "userInfo": {"zeta": [1, {"b": null}], "alpha": "x", "big": 123456789012345678901234567890, "track": {"id": -0}},
+        "targetContentIdentifier": null, "interruptionLevel": 2.50})";
     auto req = request(json);
     orvessa::NotificationService service;
     Deliveries d;
     service.didReceiveNotificationRequest(req, d.handler());
     ASSERT_EQ(d.contents.size(), 1u);
-    auto out = d.contents[0]->toJson();
-    auto in = req.content->toJson();
-    EXPECT_EQ(out["title"], "Lap record [modified]");
-    out.erase("title");
-    in.erase("title");
-    EXPECT_EQ(out.dump(), in.dump()) << "member order of the user info is kept too";
-    EXPECT_EQ(req.content->title(), "Lap record") << "the request's own content is not changed";
+    EXPECT_EQ(req.deliveryJson(*d.contents[0]),
+              R"({"identifier":"n\u0031","title":"Lap record [modified]","subtitle":"Monza","body":"1:21.046\u00e9",)"
+              R"("sound":{"critical":1,"name":"horn.caf","volume":0.50},"badge":1e2,)"
+              R"("userInfo":{"zeta":[1,{"b":null}],"alpha":"x","big":123456789012345678901234567890,"track":{"id":-0}},)"
+              R"("threadIdentifier":"race-7","categoryIdentifier":"LAP","targetContentIdentifier":null,"interruptionLevel":2.50})");
+    EXPECT_EQ(req.identifier(), "n1");
+    EXPECT_EQ(d.contents[0]->body(), "1:21.046é");
+    EXPECT_EQ(req.content()->title(), "Lap record") << "the request's own content is not changed";
+}
+
+TEST(NotificationServiceTest, RequestsWithMembersOfTheWrongTypeAreRefused) {
+    const char* cases[] = {
+        R"({"identifier": 5})", R"({"identifier": null})", R"({"title": 5})", R"({"body": ["x"]})",
+        R"({"badge": "3"})",   R"({"userInfo": [1]})",     R"([{"title": "x"}])",
+    };
+    for (const char* json : cases) {
+        std::string why;
+        EXPECT_FALSE(NotificationRequest::parse(json, &why)) << json;
+        EXPECT_FALSE(why.empty()) << json;
+    }
 }
 
 TEST(NotificationServiceTest, ExpiryDeliversTheSameModifiedContentAgainAndNothingBeforeARequest) {
