@@ -66,8 +66,10 @@ private:
 };
 
 // The extension program's entry point after it registered its principal class. Reads the
-// Info.plist beside the executable (or --info PATH), then notification requests as JSON from
-// standard input, and writes each delivered content as one JSON line on standard output.
+// Info.plist beside the executable (or --info PATH), then notification requests as JSON objects
+// from standard input (see JsonObjectStream), and writes each delivered content as one JSON line
+// on standard output. A request that cannot be used is named on standard error and reading goes
+// on; the exit status is then 1.
 // --time-limit SECONDS (or VELMORA_EXTENSION_TIME_LIMIT) sets the time per request; 30 s by default.
 int extensionMain(int argc, char** argv);
 

@@ -7,10 +7,13 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Member texts come from the JSON reader, so their first byte tells their type.
 bool isNull(const std::string& json) { return json == "null"; }
-bool isString(const std::string& json) { return json.front() == '"'; }
-bool isObject(const std::string& json) { return json.front() == '{'; }
-bool isNumber(const std::string& json) { return json.front() == '-' || (json.front() >= '0' && json.front() <= '9'); }
+bool isString(const std::string& json) { return json.starts_with('"'); }
+bool isObject(const std::string& json) { return json.starts_with('{'); }
+bool isNumber(const std::string& json) {
+    return !json.empty() && (json.front() == '-' || (json.front() >= '0' && json.front() <= '9'));
+}
 
 // The value of a JSON string's text (which the reader has already checked).
 std::string stringValue(const std::string& json) {

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -61,7 +62,17 @@ std::optional<Json> valueOf(const xmlNode* n, std::string& error) {
     if (named(n, "string") || named(n, "date") || named(n, "data")) return Json(textOf(n));
     if (named(n, "true")) return Json(true);
     if (named(n, "false")) return Json(false);
-    if (named(n, "integer") || named(n, "real")) {
+    if (named(n, "integer")) {
+        const std::string t = textOf(n);
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
+            error = "\"" + t + "\" is not a 64-bit integer";
+            return std::nullopt;
+        }
+        return Json(v);
+    }
+    if (named(n, "real")) {
         const std::string t = textOf(n);
         char* end = nullptr;
         const double v = std::strtod(t.c_str(), &end);
@@ -69,7 +80,6 @@ std::optional<Json> valueOf(const xmlNode* n, std::string& error) {
             error = "\"" + t + "\" is not a number";
             return std::nullopt;
         }
-        if (named(n, "integer")) return Json(static_cast<long long>(v));
         return Json(v);
     }
     error = std::string("unexpected element <") + reinterpret_cast<const char*>(n->name) + ">";

@@ -176,4 +176,6 @@ TEST(PropertyListTest, ReadsTypesAndRejectsBrokenLists) {
     EXPECT_FALSE(parsePropertyList("<plist><dict><key>k</key></dict></plist>", &why));
     EXPECT_NE(why.find("no value"), std::string::npos);
     EXPECT_FALSE(parsePropertyList("<plist><dict>", &why));
+    EXPECT_FALSE(parsePropertyList("<plist><integer>1e30</integer></plist>", &why)) << "not read through a double";
+    EXPECT_EQ(parsePropertyList("<plist><integer>-9007199254740993</integer></plist>")->dump(), "-9007199254740993");
 }
