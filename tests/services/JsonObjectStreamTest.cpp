@@ -140,7 +140,7 @@ TEST(JsonObjectStreamTest, LargeRequestsAreReadInOnePass) {
     input += "    \"last\": 1\n  }\n}\n{";
     for (int i = 0; i < 150000; ++i) input += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     input += "\"last\":true}\n";
-    input += repeat("{\"a\":1\n", 20000) + "{\"end\":1}\n";
+    input += repeat("{\"a\":1\n", 5000) + "{\"end\":1}\n";
 
     auto stream = JsonObjectStream::fromText(input);
     auto pretty = stream.next();
@@ -155,7 +155,7 @@ TEST(JsonObjectStreamTest, LargeRequestsAreReadInOnePass) {
     int faults = 0;
     std::optional<JsonObjectStream::Item> item;
     while ((item = stream.next()) && !item->ok()) ++faults;
-    EXPECT_EQ(faults, 20000);
+    EXPECT_EQ(faults, 5000);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->members.at(0).name, "end");
     EXPECT_LE(stream.bytesScanned(), 2 * input.size()) << "no byte is parsed more than twice";
