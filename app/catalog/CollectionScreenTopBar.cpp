@@ -14,7 +14,7 @@ namespace {
 bool isPad() { return Device::current().isPad(); }
 
 std::shared_ptr<Button> iconButton(const char* image) {
-    auto button = std::make_shared<Button>(ButtonType::custom);
+    auto button = View::make<Button>(ButtonType::custom);
     button->setImage(Image::named(image));
     button->imageView()->setContentMode(ContentMode::scaleAspectFit);
     return button;
@@ -25,7 +25,7 @@ CollectionScreenTopBar::CollectionScreenTopBar(const Rect& frame) : View(frame) 
     bool pad = isPad();
     setBackgroundColor(appBackground().withAlphaComponent(0.64));
 
-    titleOfCollectionLabel_ = std::make_shared<Label>();
+    titleOfCollectionLabel_ = View::make<Label>();
     titleOfCollectionLabel_->setTextColor(primaryText());
     titleOfCollectionLabel_->setTextAlignment(TextAlignment::center);
     // The tablet asks for "TitilliumWeb-Semibold" by name; the label keeps its default font
@@ -43,14 +43,14 @@ CollectionScreenTopBar::CollectionScreenTopBar(const Rect& frame) : View(frame) 
     filterButton_->setAccessibilityIdentifier("catalog.filterButton");
     filterButton_->addTarget(this, &CollectionScreenTopBar::handleFilterButtonInteractionAndTriggerEvent,
                              ControlEvent::touchUpInside);
-    buttonRightStack_ = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{searchButton_, filterButton_});
+    buttonRightStack_ = View::make<StackView>(std::vector<std::shared_ptr<View>>{searchButton_, filterButton_});
     buttonRightStack_->setAxis(LayoutConstraintAxis::horizontal);
     buttonRightStack_->setSpacing(2);
     buttonRightStack_->setDistribution(StackViewDistribution::fillProportionally);
     buttonRightStack_->setAlignment(StackViewAlignment::bottom);
     buttonRightStack_->setTranslatesAutoresizingMaskIntoConstraints(false);
 
-    searchBarView_ = std::make_shared<SearchCustomBar>();
+    searchBarView_ = platform::View::make<SearchCustomBar>();
     searchBarView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     CollectionScreenTopBar* bar = this;  // the bar owns the search field and so outlives it
     searchBarView_->cancledButtonTapped = [bar] {

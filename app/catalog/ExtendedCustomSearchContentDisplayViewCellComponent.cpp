@@ -13,7 +13,7 @@ ExtendedCustomSearchContentDisplayViewCellComponent::ExtendedCustomSearchContent
     : TableViewCell(frame) {
     setBackgroundColor(Color::clear());
     contentView()->setBackgroundColor(Color::clear());
-    cellName_ = std::make_shared<Label>();
+    cellName_ = View::make<Label>();
     cellName_->setTextColor(primaryText());
     cellName_->setFont(Font::named("TitilliumWeb-Regular", Device::current().isPad() ? 32 : 16));
     cellName_->setNumberOfLines(1);

@@ -10,7 +10,7 @@ namespace velmora {
 using namespace platform;
 
 std::shared_ptr<FilteredSearchableDropingDownInterface> FilteredSearchableDropingDownInterface::make(const Rect& frame) {
-    auto dropDown = std::make_shared<FilteredSearchableDropingDownInterface>(frame);
+    auto dropDown = platform::View::make<FilteredSearchableDropingDownInterface>(frame);
     dropDown->resultsTable->setDataSource(std::weak_ptr<TableViewDataSource>(dropDown));
     dropDown->resultsTable->setDelegate(std::weak_ptr<TableViewDelegate>(dropDown));
     return dropDown;
@@ -19,7 +19,7 @@ std::shared_ptr<FilteredSearchableDropingDownInterface> FilteredSearchableDropin
 FilteredSearchableDropingDownInterface::FilteredSearchableDropingDownInterface(const Rect& frame) : View(frame) {
     setAccessibilityIdentifier("catalog.searchResults");
     setBackgroundColor(Color::clear());
-    blur_ = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    blur_ = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     blur_->setTranslatesAutoresizingMaskIntoConstraints(false);
     blur_->setClipsToBounds(true);
     blur_->layer().setCornerRadius(24);
@@ -29,7 +29,7 @@ FilteredSearchableDropingDownInterface::FilteredSearchableDropingDownInterface(c
     blur_->contentView().layer().setMaskedCorners(CornerMask::all);
     addSubview(blur_);
 
-    resultsTable = std::make_shared<TableView>();
+    resultsTable = View::make<TableView>();
     resultsTable->setTranslatesAutoresizingMaskIntoConstraints(false);
     resultsTable->setBackgroundColor(Color::clear());
     resultsTable->setSeparatorStyle(TableViewCellSeparatorStyle::none);

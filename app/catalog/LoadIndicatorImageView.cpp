@@ -10,7 +10,7 @@ using platform::ActivityIndicatorView;
 
 LoadIndicatorImageView::LoadIndicatorImageView(const platform::Rect& frame) : ImageView(frame) {
     bool pad = platform::Device::current().isPad();
-    activityIndicator_ = std::make_shared<ActivityIndicatorView>(pad ? ActivityIndicatorView::Style::large
+    activityIndicator_ = View::make<ActivityIndicatorView>(pad ? ActivityIndicatorView::Style::large
                                                                      : ActivityIndicatorView::Style::medium);
     activityIndicator_->setColor(primaryText());
     activityIndicator_->setHidesWhenStopped(true);

@@ -48,7 +48,7 @@ void PopoverCollectionViewFor3Keys::setupButtons() {
     auto n = static_cast<double>(buttonTitles.size());
     Font font = titleFont();
     for (std::size_t i = 0; i < buttonTitles.size(); ++i) {
-        auto button = std::make_shared<Button>(ButtonType::system, Rect{0, h / n * double(i), width, h / n});
+        auto button = View::make<Button>(ButtonType::system, Rect{0, h / n * double(i), width, h / n});
         button->setContentHorizontalAlignment(ContentHorizontalAlignment::center);
         button->setContentVerticalAlignment(ContentVerticalAlignment::center);
         button->setTitle(buttonTitles[i]);
@@ -64,7 +64,7 @@ void PopoverCollectionViewFor3Keys::setupButtons() {
         addSubview(button);
         buttons_.push_back(button);
         if (i + 1 < buttonTitles.size()) {
-            auto separator = std::make_shared<View>(Rect{0, h / n * double(i + 1) - 0.5, width, 0.5});
+            auto separator = View::make<View>(Rect{0, h / n * double(i + 1) - 0.5, width, 0.5});
             separator->setBackgroundColor(primaryText());
             addSubview(separator);
         }

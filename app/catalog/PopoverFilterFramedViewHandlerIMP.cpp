@@ -16,16 +16,16 @@ void PopoverFilterFramedViewHandlerIMP::showPopover() {
     View* root = screen->rootView();
     if (!root) return;
     double height = iPad ? 190 : 124;
-    double width = PopoverCollectionViewFor3Keys(Rect{0, 0, 0, height}).preferredWidth();
+    double width = View::make<PopoverCollectionViewFor3Keys>(Rect{0, 0, 0, height})->preferredWidth();
     Rect grid = screen->collectionViewFrame();
     double inset = iPad ? 48 : 16;
     bool rightToLeft = root->effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft;
     double x = rightToLeft ? grid.minX() + inset : grid.maxX() - width - inset;
     double y = grid.minY() + (iPad ? 32 : 16);
 
-    auto popover = std::make_shared<PopoverCollectionViewFor3Keys>(Rect{x, y, width, height});
+    auto popover = platform::View::make<PopoverCollectionViewFor3Keys>(Rect{x, y, width, height});
     popoverCollectionViewForFramingContainer = popover;
-    auto blur = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    auto blur = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     blur->setFrame(popover->bounds());
     popover->insertSubview(blur, 0);
     popover->layer().setBorderColor(accentPurple());

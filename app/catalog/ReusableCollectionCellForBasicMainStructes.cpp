@@ -26,13 +26,13 @@ ReusableCollectionCellForBasicMainStructes::ReusableCollectionCellForBasicMainSt
     setClipsToBounds(true);
     layer().setCornerRadius(24);
 
-    modImage_ = std::make_shared<LoadIndicatorImageView>();
+    modImage_ = platform::View::make<LoadIndicatorImageView>();
     modImage_->layer().setCornerRadius(16);
     modImage_->setClipsToBounds(true);
     modImage_->setContentMode(ContentMode::scaleToFill);
     modImage_->setTranslatesAutoresizingMaskIntoConstraints(false);
 
-    modName_ = std::make_shared<Label>();
+    modName_ = View::make<Label>();
     modName_->setTextColor(primaryText());
     modName_->setFont(Font::named("TitilliumWeb-SemiBold", isPad() ? 24 : 18));
     modName_->setNumberOfLines(3);
@@ -40,7 +40,7 @@ ReusableCollectionCellForBasicMainStructes::ReusableCollectionCellForBasicMainSt
     modName_->setLineBreakMode(LineBreakMode::byTruncatingTail);
     modName_->setTranslatesAutoresizingMaskIntoConstraints(false);
 
-    favButtonView_ = std::make_shared<Button>(ButtonType::custom);
+    favButtonView_ = View::make<Button>(ButtonType::custom);
     favButtonView_->layer().setCornerRadius(isPad() ? 24 : 16);
     favButtonView_->setClipsToBounds(true);
     favButtonView_->imageView()->setContentMode(ContentMode::scaleAspectFill);

@@ -14,7 +14,7 @@ SearchCustomBar::SearchCustomBar(const Rect& frame) : View(frame) {
     bool pad = Device::current().isPad();
     setBackgroundColor(Color::clear());
 
-    textField_ = std::make_shared<TextField>();
+    textField_ = View::make<TextField>();
     textField_->setAccessibilityIdentifier("catalog.searchField");
     textField_->setBackgroundColor(surfaceBackground());
     textField_->layer().setBorderWidth(1);
@@ -23,8 +23,8 @@ SearchCustomBar::SearchCustomBar(const Rect& frame) : View(frame) {
     std::string placeholder = localizedString("Search");
     textField_->setPlaceholder(placeholder);
     textField_->setAttributedPlaceholder(placeholder, primaryText());
-    auto container = std::make_shared<View>(pad ? Rect{0, 0, 64, 48} : Rect{0, 0, 40, 20});
-    auto icon = std::make_shared<ImageView>(pad ? Rect{10, 0, 48, 48} : Rect{10, 0, 20, 20});
+    auto container = View::make<View>(pad ? Rect{0, 0, 64, 48} : Rect{0, 0, 40, 20});
+    auto icon = View::make<ImageView>(pad ? Rect{10, 0, 48, 48} : Rect{10, 0, 20, 20});
     icon->setImage(Image::named(pad ? "search-ipad" : "search-phone"));
     icon->setTintColor(primaryText());
     container->addSubview(icon);
@@ -35,7 +35,7 @@ SearchCustomBar::SearchCustomBar(const Rect& frame) : View(frame) {
     textField_->setTextAlignment(TextAlignment::left);
     textField_->setSemanticContentAttribute(SemanticContentAttribute::forceLeftToRight);
 
-    cancelButton_ = std::make_shared<Button>(ButtonType::system);
+    cancelButton_ = View::make<Button>(ButtonType::system);
     cancelButton_->setAccessibilityIdentifier("catalog.searchCancel");
     cancelButton_->setTitle(localizedString("Cancel"));
     cancelButton_->setTitleColor(primaryText());
@@ -44,7 +44,7 @@ SearchCustomBar::SearchCustomBar(const Rect& frame) : View(frame) {
     cancelButton_->titleLabel()->setMinimumScaleFactor(0.7);
     cancelButton_->addTarget(this, &SearchCustomBar::handleCancelButtonTapEventWithGrace, ControlEvent::touchUpInside);
 
-    stack_ = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{textField_, cancelButton_});
+    stack_ = View::make<StackView>(std::vector<std::shared_ptr<View>>{textField_, cancelButton_});
     stack_->setAxis(LayoutConstraintAxis::horizontal);
     stack_->setSpacing(pad ? 16 : 8);
     stack_->setDistribution(StackViewDistribution::fill);

@@ -32,15 +32,15 @@ DownloadStatecButton::DownloadStatecButton(const Rect& frame) : Button(ButtonTyp
     setBackgroundColor(Color::clear());
     setTranslatesAutoresizingMaskIntoConstraints(false);
 
-    buttonIcon_ = std::make_shared<ImageView>();
+    buttonIcon_ = View::make<ImageView>();
     buttonIcon_->setContentMode(ContentMode::scaleAspectFit);
     buttonIcon_->setUserInteractionEnabled(false);
-    label_ = std::make_shared<Label>();
+    label_ = View::make<Label>();
     label_->setUserInteractionEnabled(false);
     label_->setFont(Font::named("TitilliumWeb-SemiBold", pad ? 40 : 22));
     label_->setTextColor(primaryText());
 
-    stackView_ = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{buttonIcon_, label_});
+    stackView_ = View::make<StackView>(std::vector<std::shared_ptr<View>>{buttonIcon_, label_});
     stackView_->setAxis(LayoutConstraintAxis::horizontal);
     stackView_->setSpacing(4);
     stackView_->setDistribution(StackViewDistribution::fill);

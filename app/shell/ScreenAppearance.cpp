@@ -8,7 +8,7 @@ namespace velmora {
 
 void applyScreenBackground(platform::View& screenRootView) {
     screenRootView.setBackgroundColor(appBackground());
-    auto background = std::make_shared<platform::ImageView>(screenRootView.bounds());
+    auto background = platform::View::make<platform::ImageView>(screenRootView.bounds());
     background->setImage(platform::Image::named("background"));
     background->setContentMode(platform::ContentMode::scaleAspectFill);
     screenRootView.insertSubview(background, 0);

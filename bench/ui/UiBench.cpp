@@ -62,23 +62,23 @@ std::shared_ptr<View> constrained(std::shared_ptr<View> v) {
 // 500 views: 100 rows of a label, an icon, a value and a divider, plus the row itself,
 // chained top to bottom with inequalities, priorities and intrinsic sizes.
 void layoutBench() {
-    auto root = std::make_shared<RootView>(Device::phone());
+    auto root = View::make<RootView>(Device::phone());
     std::vector<LayoutConstraintPtr> tops;
     std::shared_ptr<View> previous;
     auto build = Clock::now();
     double buildCpu = cpuMs();
     for (int r = 0; r < 100; ++r) {
-        auto row = constrained(std::make_shared<View>());
+        auto row = constrained(View::make<View>());
         root->addSubview(row);
-        auto title = std::make_shared<Label>();
+        auto title = View::make<Label>();
         title->setTranslatesAutoresizingMaskIntoConstraints(false);
         title->setText("Server " + std::to_string(r));
-        auto value = std::make_shared<Label>();
+        auto value = View::make<Label>();
         value->setTranslatesAutoresizingMaskIntoConstraints(false);
         value->setText("192.168.0." + std::to_string(r));
         value->setContentHuggingPriority(LayoutPriority::defaultHigh, LayoutConstraintAxis::horizontal);
-        auto icon = constrained(std::make_shared<View>());
-        auto divider = constrained(std::make_shared<View>());
+        auto icon = constrained(View::make<View>());
+        auto divider = constrained(View::make<View>());
         for (auto& v : std::vector<std::shared_ptr<View>>{title, value, icon, divider}) row->addSubview(v);
         auto top = previous ? row->topAnchor().constraintEqualTo(previous->bottomAnchor(), 8)
                             : row->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide().topAnchor());
@@ -150,21 +150,21 @@ ImagePtr picture() {
 // A phone screen of eight picture cards (gradient, rounded corners, picture, heart, title) under
 // a blurred top bar.
 std::shared_ptr<RootView> cardScreen() {
-    auto root = std::make_shared<RootView>(Device::phone());
+    auto root = View::make<RootView>(Device::phone());
     velmora::applyScreenBackground(*root);
     ImagePtr pic = picture();
     std::vector<std::shared_ptr<View>> cards;
     for (int i = 0; i < 8; ++i) {
-        auto card = constrained(std::make_shared<View>());
+        auto card = constrained(View::make<View>());
         card->layer().setCornerRadius(24);
         card->setClipsToBounds(true);
-        auto image = constrained(std::make_shared<ImageView>());
+        auto image = constrained(View::make<ImageView>());
         std::static_pointer_cast<ImageView>(image)->setImage(pic);
         image->layer().setCornerRadius(16);
         image->setClipsToBounds(true);
-        auto heart = constrained(std::make_shared<ImageView>());
+        auto heart = constrained(View::make<ImageView>());
         std::static_pointer_cast<ImageView>(heart)->setImage(Image::named(i % 2 ? "like-btn-true" : "like-btn-false"));
-        auto title = std::make_shared<Label>();
+        auto title = View::make<Label>();
         title->setTranslatesAutoresizingMaskIntoConstraints(false);
         title->setText("Catalog item number " + std::to_string(i + 1) + " with a longer title");
         title->setFont(Font::named("TitilliumWeb-SemiBold", 18));
@@ -200,10 +200,10 @@ std::shared_ptr<RootView> cardScreen() {
         }
         cards.push_back(card);
     }
-    auto bar = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    auto bar = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(bar);
-    auto title = std::make_shared<Label>();
+    auto title = View::make<Label>();
     title->setTranslatesAutoresizingMaskIntoConstraints(false);
     title->setText("Mods");
     title->setFont(Font::named("TitilliumWeb-SemiBold", 22));

@@ -28,11 +28,11 @@ public:
         setClipsToBounds(true);
         layer().setCornerRadius(24);
         velmora::applyCardGradient(*this);
-        picture = std::make_shared<ImageView>(Image::named("background"));
+        picture = View::make<ImageView>(Image::named("background"));
         picture->setContentMode(ContentMode::scaleToFill);
         picture->setClipsToBounds(true);
         picture->layer().setCornerRadius(16);
-        title = std::make_shared<Label>();
+        title = View::make<Label>();
         title->setTextColor(Color::rgba8(0xFC, 0xFA, 0xFE));
         title->setFont(Font::named("TitilliumWeb-SemiBold", 18).value_or(Font::systemFont(18)));
         title->setNumberOfLines(3);
@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
     RunLoop::main().useVirtualClock();
     Device::setCurrent(Device::phone());
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     window->setBackgroundColor(Color::rgba8(0x19, 0x14, 0x1F));
     auto cards = std::make_shared<Cards>();
-    auto grid = std::make_shared<CollectionView>(Rect{0, 100, 390, 744});
+    auto grid = View::make<CollectionView>(Rect{0, 100, 390, 744});
     grid->collectionViewLayout().setSectionInset({16, 16, 96, 16});
     grid->registerClass<PictureCard>("PictureCard");
     grid->setDataSource(cards);

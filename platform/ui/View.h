@@ -2,9 +2,15 @@
 // View: a rectangle in a tree of views, drawn by its layer and its own draw(), laid out by
 // constraints or frames, and hit by touches.
 //
+// Making views: only through View::make<T>(constructor arguments...), which hands back a shared
+// handle (constraints and closures keep views weakly through weak_from_this()). Every view type
+// is abstract until View::make makes it, so std::make_shared<T>, new T or a T on the stack do not
+// compile. Subclasses declare ordinary constructors and are made the same way:
+//     auto title = View::make<Label>();
+//     auto cell = View::make<CardCell>(frame);
+//
 // Ownership: a view owns its subviews (shared handles, back to front); its superview pointer
-// is plain and cleared when it is removed. Create views with std::make_shared (constraints and
-// closures keep views weakly through weak_from_this()).
+// is plain and cleared when it is removed.
 // Threads: main thread only, like all view work.
 //
 // Layout pass (layoutIfNeeded, or the deferred pass of the root view after setNeedsLayout):
@@ -15,6 +21,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Color.h"
@@ -80,11 +89,26 @@ constexpr AnimationOptions operator|(AnimationOptions a, AnimationOptions b) {
 }
 
 class View : public LayoutItem {
+    // Only View can make one: it opens the one function that makes a view type concrete.
+    class Key {
+        friend class View;
+        Key() = default;
+    };
+    template <typename T>
+    class Made;
+
 public:
+    // Makes a view of type T (View or a subclass) from the arguments of one of T's constructors.
+    template <typename T, typename... Args>
+    [[nodiscard]] static std::shared_ptr<T> make(Args&&... args);
+
     explicit View(const Rect& frame = {});
     ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
+
+    // The type the view was made as (View::make wraps it in a subclass of its own).
+    const std::type_info& viewType() const { return madeOnlyByViewMake(Key{}); }
 
     // A shared handle to this view (it must be owned by one).
     std::shared_ptr<View> self() { return std::static_pointer_cast<View>(shared_from_this()); }
@@ -301,6 +325,8 @@ protected:
     friend struct Animator;
 
 private:
+    // Pure here, defined only by View::make's wrapper: every view type is abstract until made there.
+    virtual const std::type_info& madeOnlyByViewMake(Key) const = 0;
     // Animation.cpp: records an animated change of property 0 alpha, 1 frame, 2 transform.
     void animatableChanged(int property, const void* from);
     void setSuperview(View* superview);
@@ -354,5 +380,21 @@ private:
     struct Animations;
     std::shared_ptr<Animations> animations_;  // made in Animation.cpp
 };
+
+template <typename T>
+class View::Made final : public T {
+public:
+    template <typename... Args>
+    explicit Made(Args&&... args) : T(std::forward<Args>(args)...) {}
+
+private:
+    const std::type_info& madeOnlyByViewMake(Key) const override { return typeid(T); }
+};
+
+template <typename T, typename... Args>
+std::shared_ptr<T> View::make(Args&&... args) {
+    static_assert(std::is_base_of_v<View, T>, "View::make makes views");
+    return std::make_shared<Made<T>>(std::forward<Args>(args)...);
+}
 
 }  // namespace platform

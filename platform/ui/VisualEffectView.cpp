@@ -15,7 +15,7 @@ Color BlurEffect::tint() const {
 }
 
 VisualEffectView::VisualEffectView(std::optional<BlurEffect> effect)
-    : effect_(effect), contentView_(std::make_shared<View>()) {
+    : effect_(effect), contentView_(View::make<View>()) {
     contentView_->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     addSubview(contentView_);
 }

@@ -44,7 +44,7 @@ std::string heartImage(ReusableCollectionCellForBasicMainStructes& cell) {
 }
 
 TEST(LoadIndicatorImageView, TheSpinnerRunsExactlyWhileThereIsNoImage) {
-    auto view = std::make_shared<LoadIndicatorImageView>(Rect{0, 0, 200, 120});
+    auto view = platform::View::make<LoadIndicatorImageView>(Rect{0, 0, 200, 120});
     ActivityIndicatorView& spinner = view->activityIndicator();
     EXPECT_FALSE(spinner.isAnimating());
     EXPECT_TRUE(spinner.isHidden());
@@ -69,7 +69,7 @@ TEST(LoadIndicatorImageView, TheSpinnerIsCentredInASquareOfTheIdiom) {
     for (const Case& c : {Case{Device::phone(), ActivityIndicatorView::Style::medium, 50},
                           Case{Device::tablet(), ActivityIndicatorView::Style::large, 70}}) {
         DeviceScope scope(c.device);
-        auto view = std::make_shared<LoadIndicatorImageView>(Rect{0, 0, 300, 200});
+        auto view = platform::View::make<LoadIndicatorImageView>(Rect{0, 0, 300, 200});
         view->layoutIfNeeded();
         EXPECT_EQ(view->activityIndicator().style(), c.style) << c.device.name;
         EXPECT_EQ(view->activityIndicator().frame(), (Rect{150 - c.side / 2, 100 - c.side / 2, c.side, c.side}))
@@ -78,7 +78,7 @@ TEST(LoadIndicatorImageView, TheSpinnerIsCentredInASquareOfTheIdiom) {
 }
 
 TEST(CatalogCell, ReuseClearsThePictureAndStartsTheSpinner) {
-    auto cell = std::make_shared<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
+    auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
     cell->modImage().setImage(picture());
     ASSERT_FALSE(cell->modImage().activityIndicator().isAnimating());
     cell->prepareForReuse();
@@ -97,7 +97,7 @@ TEST(CatalogCell, HeartTapsFlipTheHeartAndReportToClosureAndDelegate) {
                           Case{Device::tablet(), "like-btn-true-ipad", "like-btn-false-ipad"}}) {
         DeviceScope scope(c.device);
         for (bool start : {false, true}) {
-            auto cell = std::make_shared<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
+            auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
             auto delegate = std::make_shared<Recorder>();
             std::vector<bool> closure;
             cell->modId = "rally";
@@ -124,7 +124,7 @@ TEST(CatalogCell, HeartTapsFlipTheHeartAndReportToClosureAndDelegate) {
 }
 
 TEST(CatalogCell, WithItsDelegateGoneAHeartTapStillFlipsAndCallsTheClosure) {
-    auto cell = std::make_shared<ReusableCollectionCellForBasicMainStructes>();
+    auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>();
     int calls = 0;
     {
         auto delegate = std::make_shared<Recorder>();
@@ -148,8 +148,8 @@ TEST(CatalogCell, LaysOutPictureHeartAndTitleForEachIdiom) {
     for (const Case& c : {Case{Device::phone(), {169, 253.5}, 134, 32, 18},
                           Case{Device::tablet(), {298.67, 507.73}, 210, 48, 24}}) {
         DeviceScope scope(c.device);
-        auto window = std::make_shared<Window>(c.device);
-        auto cell = std::make_shared<ReusableCollectionCellForBasicMainStructes>(Rect{{20, 40}, c.size});
+        auto window = View::make<Window>(c.device);
+        auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>(Rect{{20, 40}, c.size});
         cell->modName().setText("Rally Hatchback");
         window->addSubview(cell);
         window->layoutIfNeeded();
@@ -172,8 +172,8 @@ TEST(CatalogCell, RightToLeftPutsTheHeartAtThePicturesRightCorner) {
     Device rtl = Device::phone();
     rtl.layoutDirection = LayoutDirection::rightToLeft;
     DeviceScope scope(rtl);
-    auto window = std::make_shared<Window>(rtl);
-    auto cell = std::make_shared<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
+    auto window = View::make<Window>(rtl);
+    auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
     window->addSubview(cell);
     window->layoutIfNeeded();
     EXPECT_EQ(cell->favButtonView().frame(), (Rect{169 - 17 - 32, 17, 32, 32}));
@@ -181,8 +181,8 @@ TEST(CatalogCell, RightToLeftPutsTheHeartAtThePicturesRightCorner) {
 
 TEST(CatalogCell, TheCardGradientComesOnTheNextTurnAndFollowsTheSize) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
-    auto cell = std::make_shared<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
+    auto window = View::make<Window>(Device::phone());
+    auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>(Rect{0, 0, 169, 253.5});
     auto gradients = [&] {
         std::vector<Rect> frames;
         for (const auto& l : cell->layer().sublayers())
@@ -199,31 +199,31 @@ TEST(CatalogCell, TheCardGradientComesOnTheNextTurnAndFollowsTheSize) {
 }
 
 TEST(ReusableDataCells, ReuseIdentifiersAreTheTypeNames) {
-    auto card = std::make_shared<ReusableCollectionCellForBasicMainStructes>();
-    auto row = std::make_shared<ExtendedCustomSearchContentDisplayViewCellComponent>();
+    auto card = platform::View::make<ReusableCollectionCellForBasicMainStructes>();
+    auto row = platform::View::make<ExtendedCustomSearchContentDisplayViewCellComponent>();
     EXPECT_EQ(ReusableCollectionCellForBasicMainStructes::reuseIdentifier(), viewTypeName(*card));
     EXPECT_EQ(ExtendedCustomSearchContentDisplayViewCellComponent::reuseIdentifier(), viewTypeName(*row));
 }
 
 TEST(ReusableDataCells, TheTypedDequeueHandsOutTheRegisteredType) {
-    auto grid = std::make_shared<CollectionView>(Rect{0, 0, 390, 600});
+    auto grid = View::make<CollectionView>(Rect{0, 0, 390, 600});
     registerReusableCell<ReusableCollectionCellForBasicMainStructes>(*grid);
     EXPECT_NE(dequeueReusableCell<ReusableCollectionCellForBasicMainStructes>(*grid, {0, 0}), nullptr);
-    auto table = std::make_shared<TableView>(Rect{0, 0, 390, 600});
+    auto table = View::make<TableView>(Rect{0, 0, 390, 600});
     registerReusableCell<ExtendedCustomSearchContentDisplayViewCellComponent>(*table);
     EXPECT_NE(dequeueReusableCell<ExtendedCustomSearchContentDisplayViewCellComponent>(*table, {0, 0}), nullptr);
 }
 
 TEST(ReusableDataCellsDeathTest, ACellOfTheWrongTypeStopsTheProgramNamingTheType) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto grid = std::make_shared<CollectionView>(Rect{0, 0, 390, 600});
+    auto grid = View::make<CollectionView>(Rect{0, 0, 390, 600});
     grid->registerClass<CollectionViewCell>(ReusableCollectionCellForBasicMainStructes::reuseIdentifier());
     EXPECT_DEATH(dequeueReusableCell<ReusableCollectionCellForBasicMainStructes>(*grid, {0, 0}),
                  "Failed to dequeue a reusable cell with identifier ReusableCollectionCellForBasicMainStructes");
-    auto unregistered = std::make_shared<CollectionView>(Rect{0, 0, 390, 600});
+    auto unregistered = View::make<CollectionView>(Rect{0, 0, 390, 600});
     EXPECT_DEATH(dequeueReusableCell<ReusableCollectionCellForBasicMainStructes>(*unregistered, {0, 0}),
                  "Failed to dequeue a reusable cell with identifier ReusableCollectionCellForBasicMainStructes");
-    auto table = std::make_shared<TableView>(Rect{0, 0, 390, 600});
+    auto table = View::make<TableView>(Rect{0, 0, 390, 600});
     table->registerClass<TableViewCell>(ExtendedCustomSearchContentDisplayViewCellComponent::reuseIdentifier());
     EXPECT_DEATH(dequeueReusableCell<ExtendedCustomSearchContentDisplayViewCellComponent>(*table, {0, 0}),
                  "Failed attempt create reuse cell ExtendedCustomSearchContentDisplayViewCellComponent");

@@ -39,9 +39,9 @@ struct DeviceScope {
 // What the catalog screen gives the handler: its root view (a window here), its grid's frame
 // under a top bar, its filter.
 struct StandInScreen : CollectionViewControllerableViewImplementProtocol {
-    explicit StandInScreen(const Device& device) : window(std::make_shared<Window>(device)) {
+    explicit StandInScreen(const Device& device) : window(View::make<Window>(device)) {
         double barHeight = device.isPad() ? 112 : 100;
-        bar = std::make_shared<CollectionScreenTopBar>(Rect{0, 0, device.screenSize.width, barHeight});
+        bar = platform::View::make<CollectionScreenTopBar>(Rect{0, 0, device.screenSize.width, barHeight});
         window->addSubview(bar);
         grid = {0, barHeight, device.screenSize.width, device.screenSize.height - barHeight};
     }
@@ -141,7 +141,7 @@ TEST_F(TopBarFixture, EachChoiceSetsAndAppliesItsFilterThenClosesThePopover) {
                           Case{2, EnhancementFilterOptions::lastAdded, 1}, Case{3, EnhancementFilterOptions::lastAdded, 0}}) {
         start(Device::tablet());
         screen->filter = EnhancementFilterOptions::lastAdded;
-        auto field = std::make_shared<TextField>(Rect{0, 300, 200, 40});
+        auto field = View::make<TextField>(Rect{0, 300, 200, 40});
         screen->window->addSubview(field);
         ASSERT_TRUE(field->becomeFirstResponder());
         screen->bar->handleFilterButtonInteractionAndTriggerEvent();
@@ -285,7 +285,7 @@ TEST(CatalogSearch, MatchesLowerCasedTitlesInOrderAndNothingForEmptyText) {
 
 TEST(SearchDropDown, ListsTheResultTitlesAndReportsAPickedRowWithoutHiding) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     auto dropDown = FilteredSearchableDropingDownInterface::make(Rect{16, 112, 283, 144});
     window->addSubview(dropDown);
     dropDown->filteredResults = {item("a", "Night City Track"), item("b", "Rally Hatchback"), item("c", "Snow")};

@@ -47,8 +47,8 @@ TEST(DownloadStatecButton, EachStateShowsItsTextColoursAndIconForEachIdiom) {
     for (const Device& device : {Device::phone(), Device::tablet()}) {
         DeviceScope scope(device);
         RunLoop::main().useVirtualClock();
-        auto window = std::make_shared<Window>(device);
-        auto button = std::make_shared<DownloadStatecButton>();
+        auto window = View::make<Window>(device);
+        auto button = platform::View::make<DownloadStatecButton>();
         window->addSubview(button);
         LayoutConstraint::activate({button->leadingAnchor().constraintEqualTo(window->leadingAnchor(), 16),
                                     button->trailingAnchor().constraintEqualTo(window->trailingAnchor(), -16),
@@ -81,7 +81,7 @@ TEST(DownloadStatecButton, EachStateShowsItsTextColoursAndIconForEachIdiom) {
 
 TEST(DownloadStatecButton, DotsCycleEveryPointThreeSecondsWhileDownloading) {
     RunLoop::main().useVirtualClock();
-    auto button = std::make_shared<DownloadStatecButton>();
+    auto button = platform::View::make<DownloadStatecButton>();
     auto dots = [&] {
         std::vector<std::string> seen{button->label().text()};
         for (int i = 0; i < 5; ++i) {
@@ -107,7 +107,7 @@ TEST(DownloadStatecButton, DotsCycleEveryPointThreeSecondsWhileDownloading) {
 
 TEST(DownloadStatecButton, TheDotTimerDoesNothingOnceTheButtonIsGone) {
     RunLoop::main().useVirtualClock();
-    auto button = std::make_shared<DownloadStatecButton>();
+    auto button = platform::View::make<DownloadStatecButton>();
     setState(*button, State::downloading);
     std::shared_ptr<Timer> timer = button->timer;
     button.reset();

@@ -24,7 +24,7 @@ public:
     }
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::white());
-        auto go = std::make_shared<Button>(ButtonType::system, Rect{20, 100, 100, 44});
+        auto go = View::make<Button>(ButtonType::system, Rect{20, 100, 100, 44});
         go->setTitle("Go");
         go->addAction([this](Control&) {
             std::weak_ptr<ViewController> weak = shared_from_this();
@@ -32,10 +32,10 @@ public:
                 if (weak.lock()) done->setHidden(false);
             });
         }, ControlEvent::touchUpInside);
-        done = std::make_shared<Label>(Rect{20, 200, 200, 30});
+        done = View::make<Label>(Rect{20, 200, 200, 30});
         done->setText("Done");
         done->setHidden(true);
-        field = std::make_shared<TextField>(Rect{20, 300, 300, 36});
+        field = View::make<TextField>(Rect{20, 300, 300, 36});
         field->setAccessibilityIdentifier("field");
         field->setPlaceholder("Name");
         for (auto v : std::vector<std::shared_ptr<View>>{go, done, field}) view()->addSubview(v);
@@ -48,7 +48,7 @@ public:
 struct Scene : WindowSceneDelegate {
     std::shared_ptr<Window> window;
     void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
-        window = std::make_shared<Window>(scene.shared_from_this());
+        window = View::make<Window>(scene.shared_from_this());
         window->setRootViewController(std::make_shared<Screen>());
         window->makeKeyAndVisible();
     }

@@ -20,7 +20,7 @@ void expectNear(const Color& got, const Color& want, double tolerance = 0.02) {
 }
 
 std::shared_ptr<View> box(Rect frame, Color color) {
-    auto v = std::make_shared<View>(frame);
+    auto v = View::make<View>(frame);
     v->setBackgroundColor(color);
     return v;
 }
@@ -76,20 +76,20 @@ TEST(Drawing, GradientRunsLeftToRightAndCachedContentIsReused) {
 
 TEST(Drawing, TextTemplateImagesMirroringAndBlur) {
     auto root = box({0, 0, 120, 120}, Color::white());
-    auto label = std::make_shared<Label>(Rect{0, 0, 120, 40});
+    auto label = View::make<Label>(Rect{0, 0, 120, 40});
     label->setText("WWWWWWWW");
     label->setTextColor(Color::black());
     label->setFont(Font::named("TitilliumWeb-Bold", 30));
     root->addSubview(label);
     // A template icon tinted red, mirrored: the left-pointing chevron then points right.
-    auto icon = std::make_shared<ImageView>(Rect{0, 40, 40, 40});
+    auto icon = View::make<ImageView>(Rect{0, 40, 40, 40});
     icon->setImage(Image::named("back-btn")->withRenderingMode(ImageRenderingMode::alwaysTemplate));
     icon->setTintColor(Color::rgba(1, 0, 0));
     root->addSubview(icon);
     auto stripes = box({60, 60, 60, 60}, Color::black());
     stripes->addSubview(box({30, 0, 30, 60}, Color::white()));
     root->addSubview(stripes);
-    auto blur = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    auto blur = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     blur->setFrame({60, 60, 60, 60});
     root->addSubview(blur);
 

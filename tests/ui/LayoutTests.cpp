@@ -11,7 +11,7 @@ using namespace platform;
 namespace {
 
 std::shared_ptr<View> constrained() {
-    auto v = std::make_shared<View>();
+    auto v = View::make<View>();
     v->setTranslatesAutoresizingMaskIntoConstraints(false);
     return v;
 }
@@ -28,7 +28,7 @@ struct LayoutTest : ::testing::Test {
         Device::setCurrent(Device::phone());
     }
     void TearDown() override { Device::setCurrent(Device::phone()); }
-    std::shared_ptr<RootView> root = std::make_shared<RootView>(Device::phone());
+    std::shared_ptr<RootView> root = View::make<RootView>(Device::phone());
 };
 
 }  // namespace
@@ -79,8 +79,8 @@ TEST_F(LayoutTest, InequalitiesAndPrioritiesDecide) {
 }
 
 TEST_F(LayoutTest, IntrinsicSizesWithHuggingAndCompressionResistance) {
-    auto title = std::make_shared<Label>();
-    auto value = std::make_shared<Label>();
+    auto title = View::make<Label>();
+    auto value = View::make<Label>();
     for (auto& l : {title, value}) {
         l->setTranslatesAutoresizingMaskIntoConstraints(false);
         l->setFont(Font::systemFont(16));
@@ -106,7 +106,7 @@ TEST_F(LayoutTest, IntrinsicSizesWithHuggingAndCompressionResistance) {
 }
 
 TEST_F(LayoutTest, WrappingLabelTakesTheHeightOfItsWidth) {
-    auto label = std::make_shared<Label>();
+    auto label = View::make<Label>();
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     label->setNumberOfLines(3);
     label->setFont(Font::systemFont(18));
@@ -170,8 +170,8 @@ TEST_F(LayoutTest, AnUnsatisfiableRequiredConstraintIsLoggedAndBroken) {
 }
 
 TEST_F(LayoutTest, OwnConstraintsCanBeRemovedAndAutoresizingFollowsTheSuperview) {
-    auto panel = std::make_shared<View>(Rect{0, 0, 200, 100});
-    auto fill = std::make_shared<View>(Rect{10, 10, 180, 80});
+    auto panel = View::make<View>(Rect{0, 0, 200, 100});
+    auto fill = View::make<View>(Rect{10, 10, 180, 80});
     fill->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     panel->addSubview(fill);
     auto button = constrained();
@@ -212,7 +212,7 @@ TEST_F(LayoutTest, PassesRunUpdateConstraintsThenLayoutSubviewsThenDidLayout) {
         void didLayoutSubviews() override { log->push_back("did"); }
     };
     std::vector<std::string> events;
-    auto v = std::make_shared<Recorder>();
+    auto v = View::make<Recorder>();
     v->log = &events;
     root->addSubview(v);
     v->setNeedsLayout();
@@ -225,8 +225,8 @@ TEST_F(LayoutTest, PassesRunUpdateConstraintsThenLayoutSubviewsThenDidLayout) {
 }
 
 TEST_F(LayoutTest, FittingSizeOfADetachedCellFollowsItsContent) {
-    auto cell = std::make_shared<View>(Rect{0, 0, 50, 50});
-    auto title = std::make_shared<Label>();
+    auto cell = View::make<View>(Rect{0, 0, 50, 50});
+    auto title = View::make<Label>();
     title->setTranslatesAutoresizingMaskIntoConstraints(false);
     title->setFont(Font::named("TitilliumWeb-Regular", 16));
     title->setNumberOfLines(0);
@@ -258,6 +258,6 @@ TEST_F(LayoutTest, AConstraintActivatedInsideAConstructorIsLoggedNotSilentlyDrop
         }
     };
     LogCapture log;
-    auto view = std::make_shared<SelfConstrained>();
+    auto view = View::make<SelfConstrained>();
     EXPECT_TRUE(log.contains("is not owned yet")) << "the dropped constraint leaves a trace";
 }

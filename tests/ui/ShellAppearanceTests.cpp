@@ -95,7 +95,7 @@ TEST(FontStylesDeathTest, AMissingFontStopsTheProgramNamingIt) {
 }
 
 TEST(ScreenAppearance, CardGradientIsOneLayerRefittedOnTheSecondCall) {
-    auto card = std::make_shared<platform::View>(platform::Rect{0, 0, 100, 50});
+    auto card = platform::View::make<platform::View>(platform::Rect{0, 0, 100, 50});
     card->layer().addSublayer(platform::Layer::make());
     applyCardGradient(*card);
     card->setFrame({0, 0, 300, 120});
@@ -114,8 +114,8 @@ TEST(ScreenAppearance, CardGradientIsOneLayerRefittedOnTheSecondCall) {
 }
 
 TEST(ScreenAppearance, BackgroundGoesBehindSubviewsAddedBefore) {
-    auto screen = std::make_shared<platform::View>(platform::Rect{0, 0, 390, 844});
-    auto bar = std::make_shared<platform::View>();
+    auto screen = platform::View::make<platform::View>(platform::Rect{0, 0, 390, 844});
+    auto bar = platform::View::make<platform::View>();
     screen->addSubview(bar);
     applyScreenBackground(*screen);
     ASSERT_EQ(screen->subviews().size(), 2u);

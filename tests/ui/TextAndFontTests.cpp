@@ -29,11 +29,11 @@ TEST(Fonts, RegisteredPostScriptNamesResolveExactly) {
 }
 
 TEST(Fonts, AnUnresolvedFontLeavesTheLabelWithTheDefaultFont) {
-    Label label;
-    label.setFont(Font::named("TitilliumWeb-Semibold", 44));
-    EXPECT_EQ(label.font(), Font::defaultFont());
-    label.setFont(Font::named("TitilliumWeb-SemiBold", 44));
-    EXPECT_EQ(label.font().fontName(), "TitilliumWeb-SemiBold");
+    auto label = View::make<Label>();
+    label->setFont(Font::named("TitilliumWeb-Semibold", 44));
+    EXPECT_EQ(label->font(), Font::defaultFont());
+    label->setFont(Font::named("TitilliumWeb-SemiBold", 44));
+    EXPECT_EQ(label->font().fontName(), "TitilliumWeb-SemiBold");
 }
 
 TEST(TextMeasure, GrowsWithSizeAndTextAndWrapsToAWidth) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
@@ -10,11 +12,11 @@ using namespace platform;
 namespace {
 struct ViewTest : ::testing::Test {
     void SetUp() override { RunLoop::main().useVirtualClock(); }
-    std::shared_ptr<RootView> root = std::make_shared<RootView>(Device::phone());
+    std::shared_ptr<RootView> root = View::make<RootView>(Device::phone());
 };
 
 std::shared_ptr<View> tagged(int tag, Rect frame = {}) {
-    auto v = std::make_shared<View>(frame);
+    auto v = View::make<View>(frame);
     v->setTag(tag);
     return v;
 }
@@ -24,7 +26,20 @@ std::vector<int> tags(const View& v) {
     for (const auto& s : v.subviews()) out.push_back(s->tag());
     return out;
 }
+// Views exist only as made by View::make: no other way to construct one compiles.
+static_assert(!std::is_constructible_v<View>);
+static_assert(!std::is_constructible_v<ImageView, ImagePtr>);
+static_assert(!std::is_constructible_v<RootView, Device>);
 }  // namespace
+
+TEST_F(ViewTest, MakeGivesTheRequestedTypeWithItsConstructorArguments) {
+    auto spinner = View::make<ActivityIndicatorView>(ActivityIndicatorView::Style::large);
+    EXPECT_EQ(spinner->style(), ActivityIndicatorView::Style::large);
+    EXPECT_TRUE(spinner->viewType() == typeid(ActivityIndicatorView));
+    auto framed = View::make<View>(Rect{1, 2, 30, 40});
+    EXPECT_EQ(framed->frame(), (Rect{1, 2, 30, 40}));
+    EXPECT_TRUE(framed->viewType() == typeid(View));
+}
 
 TEST_F(ViewTest, SubviewOrderFollowsAddInsertBringToFrontAndRemove) {
     auto a = tagged(1), b = tagged(2), c = tagged(3), bg = tagged(9);
@@ -93,7 +108,7 @@ TEST_F(ViewTest, AnimationsInterpolateOnTheRunLoopClockAndComplete) {
 }
 
 TEST_F(ViewTest, ActivityIndicatorShowsOnlyWhileAnimating) {
-    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorView::Style::large);
+    auto spinner = View::make<ActivityIndicatorView>(ActivityIndicatorView::Style::large);
     root->addSubview(spinner);
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_EQ(spinner->intrinsicContentSize(), (Size{37, 37}));
@@ -135,7 +150,7 @@ TEST(Images, EveryNamedAssetExistsForBothIdioms) {
 }
 
 TEST_F(ViewTest, ConstraintChangesLaidOutInsideAnAnimationMoveSmoothly) {
-    auto panel = std::make_shared<View>();
+    auto panel = View::make<View>();
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
     auto top = panel->topAnchor().constraintEqualTo(root->topAnchor(), 100);

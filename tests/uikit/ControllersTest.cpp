@@ -41,7 +41,7 @@ struct ControllerFixture : ::testing::Test {
 TEST_F(ControllerFixture, ViewLoadsOnFirstUseAndAppearsInOrder) {
     auto screen = std::make_shared<Screen>("a", &log);
     EXPECT_FALSE(screen->isViewLoaded());
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     window->setRootViewController(screen);
     EXPECT_EQ(log, (std::vector<std::string>{"a.viewDidLoad"}));
     window->makeKeyAndVisible();
@@ -59,7 +59,7 @@ TEST_F(ControllerFixture, ViewLoadsOnFirstUseAndAppearsInOrder) {
 }
 
 TEST_F(ControllerFixture, FullScreenPresentationHidesThePresenterUntilDismissed) {
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     auto base = std::make_shared<Screen>("base", &log);
     window->setRootViewController(base);
     window->makeKeyAndVisible();
@@ -96,7 +96,7 @@ TEST_F(ControllerFixture, FullScreenPresentationHidesThePresenterUntilDismissed)
 }
 
 TEST_F(ControllerFixture, OverFullScreenLeavesThePresenterOnScreen) {
-    auto window = std::make_shared<Window>(Device::tablet());
+    auto window = View::make<Window>(Device::tablet());
     auto base = std::make_shared<Screen>("base", &log);
     window->setRootViewController(base);
     window->makeKeyAndVisible();
@@ -111,7 +111,7 @@ TEST_F(ControllerFixture, OverFullScreenLeavesThePresenterOnScreen) {
 }
 
 TEST_F(ControllerFixture, TabSelectionSwapsScreensAndTheirAppearance) {
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     auto tabs = std::make_shared<TabBarController>();
     auto a = std::make_shared<Screen>("a", &log), b = std::make_shared<Screen>("b", &log);
     tabs->setViewControllers({a, b});
@@ -134,7 +134,7 @@ TEST_F(ControllerFixture, ApplicationLaunchConnectsASceneWithItsWindow) {
     struct SceneDelegate : WindowSceneDelegate {
         std::shared_ptr<Window> window;
         void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
-            window = std::make_shared<Window>(scene.shared_from_this());
+            window = View::make<Window>(scene.shared_from_this());
             window->setRootViewController(
                 std::make_shared<NavigationController>(std::make_shared<ViewController>()));
             window->makeKeyAndVisible();

@@ -25,8 +25,8 @@ void tap(Window& w, Point p) {
 
 TEST(Button, TouchUpInsideReachesTargetsOnlyWhenEnabledAndInteractive) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
-    auto button = std::make_shared<Button>(ButtonType::system, Rect{20, 100, 120, 44});
+    auto window = View::make<Window>(Device::phone());
+    auto button = View::make<Button>(ButtonType::system, Rect{20, 100, 120, 44});
     button->setTitle("Save");
     window->addSubview(button);
     Target target;
@@ -62,7 +62,7 @@ TEST(Button, TouchUpInsideReachesTargetsOnlyWhenEnabledAndInteractive) {
 }
 
 TEST(Button, PerStateValuesFallBackToNormal) {
-    auto button = std::make_shared<Button>(ButtonType::custom);
+    auto button = View::make<Button>(ButtonType::custom);
     auto normal = Image::named("like-btn-false");
     auto selected = Image::named("like-btn-true");
     ASSERT_TRUE(normal && selected);
@@ -95,8 +95,8 @@ struct Recorder : TextFieldDelegate {
 struct FieldFixture : ::testing::Test {
     void SetUp() override {
         RunLoop::main().useVirtualClock();
-        window = std::make_shared<Window>(Device::phone());
-        field = std::make_shared<TextField>(Rect{16, 100, 300, 36});
+        window = View::make<Window>(Device::phone());
+        field = View::make<TextField>(Rect{16, 100, 300, 36});
         window->addSubview(field);
         field->setDelegate(recorder);
     }
@@ -189,10 +189,10 @@ TEST(Utf16, OffsetsAndReplacement) {
 
 TEST(StackView, DistributionsAndAlignment) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     std::vector<std::shared_ptr<View>> boxes;
-    for (int i = 0; i < 3; ++i) boxes.push_back(std::make_shared<View>());
-    auto stack = std::make_shared<StackView>(boxes);
+    for (int i = 0; i < 3; ++i) boxes.push_back(View::make<View>());
+    auto stack = View::make<StackView>(boxes);
     stack->setSpacing(10);
     stack->setDistribution(StackViewDistribution::fillEqually);
     stack->setFrame({0, 0, 320, 40});

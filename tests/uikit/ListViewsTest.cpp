@@ -20,7 +20,7 @@ int prepared = 0;
 class Cell : public CollectionViewCell {
 public:
     explicit Cell(const Rect& frame) : CollectionViewCell(frame) {
-        title = std::make_shared<Label>();
+        title = View::make<Label>();
         addSubview(title);
         title->setTranslatesAutoresizingMaskIntoConstraints(false);
     }
@@ -70,8 +70,8 @@ struct GridFixture : ::testing::Test {
     void SetUp() override {
         RunLoop::main().useVirtualClock();
         prepared = 0;
-        window = std::make_shared<Window>(Device::phone());
-        grid = std::make_shared<CollectionView>(window->bounds());
+        window = View::make<Window>(Device::phone());
+        grid = View::make<CollectionView>(window->bounds());
         grid->collectionViewLayout().setSectionInset({16, 16, 96, 16});
         grid->registerClass<Cell>("Cell");
         grid->setDataSource(source);
@@ -184,9 +184,9 @@ public:
 
 TEST(TableView, RowsAtTheirHeightWithoutSeparatorsAndSelection) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     auto rows = std::make_shared<Rows>();
-    auto table = std::make_shared<TableView>(Rect{0, 100, 390, 240});
+    auto table = View::make<TableView>(Rect{0, 100, 390, 240});
     table->setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior::never);
     table->setRowHeight(48);
     table->setSeparatorStyle(TableViewCellSeparatorStyle::none);

@@ -23,7 +23,7 @@ struct ShareFixture : ::testing::Test {
         file = dir / "tmp" / "track.zip";
         std::ofstream(file) << "archive";
         setenv("XDG_DOWNLOAD_DIR", (dir / "Downloads").c_str(), 1);
-        window = std::make_shared<Window>(Device::phone());
+        window = View::make<Window>(Device::phone());
         base = std::make_shared<ViewController>();
         window->setRootViewController(base);
         window->makeKeyAndVisible();

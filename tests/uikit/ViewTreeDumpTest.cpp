@@ -15,10 +15,10 @@ namespace {
 
 TEST(ViewTreeDump, TreeJsonHasWhatIsOnScreenAndWhere) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
-    auto box = std::make_shared<View>(Rect{10, 100, 200, 100});
+    auto window = View::make<Window>(Device::phone());
+    auto box = View::make<View>(Rect{10, 100, 200, 100});
     box->setAlpha(0.5);
-    auto button = std::make_shared<Button>(ButtonType::custom, Rect{20, 30, 80, 40});
+    auto button = View::make<Button>(ButtonType::custom, Rect{20, 30, 80, 40});
     button->setAccessibilityIdentifier("save");
     button->setTitle("Save");
     button->setImage(Image::named("btn-copy"));
@@ -41,12 +41,12 @@ TEST(ViewTreeDump, TreeJsonHasWhatIsOnScreenAndWhere) {
 
 TEST(ViewTreeDump, HiddenTransparentAndClippedViewsAreNotVisible) {
     RunLoop::main().useVirtualClock();
-    auto window = std::make_shared<Window>(Device::phone());
-    auto clip = std::make_shared<View>(Rect{0, 0, 100, 100});
+    auto window = View::make<Window>(Device::phone());
+    auto clip = View::make<View>(Rect{0, 0, 100, 100});
     clip->setClipsToBounds(true);
     window->addSubview(clip);
     auto make = [&](const std::string& text, Rect frame) {
-        auto b = std::make_shared<Button>(ButtonType::system, frame);
+        auto b = View::make<Button>(ButtonType::system, frame);
         b->setTitle(text);
         clip->addSubview(b);
         return b;

@@ -40,7 +40,7 @@ std::shared_ptr<View> constrained(std::shared_ptr<View> v) {
 
 std::shared_ptr<Label> label(const std::string& text, double size, Color color = kText,
                              const char* face = "TitilliumWeb-Regular") {
-    auto l = std::make_shared<Label>();
+    auto l = View::make<Label>();
     l->setTranslatesAutoresizingMaskIntoConstraints(false);
     l->setText(text);
     l->setFont(Font::named(face, size));
@@ -49,7 +49,7 @@ std::shared_ptr<Label> label(const std::string& text, double size, Color color =
 }
 
 std::shared_ptr<View> box(Color color, double radius = 0) {
-    auto v = constrained(std::make_shared<View>());
+    auto v = constrained(View::make<View>());
     v->setBackgroundColor(color);
     v->layer().setCornerRadius(radius);
     return v;
@@ -118,7 +118,7 @@ public:
 
     // Items side by side with equal widths in one row of `height`.
     std::shared_ptr<View> row(const std::vector<std::shared_ptr<View>>& items, double height, double gap = 10) {
-        auto r = constrained(std::make_shared<View>());
+        auto r = constrained(View::make<View>());
         std::shared_ptr<View> previous;
         for (const auto& item : items) {
             item->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -145,7 +145,7 @@ private:
 
 // A framed cell holding `content` centred at `size`, with a caption under it.
 std::shared_ptr<View> specimen(const std::shared_ptr<View>& content, Size size, const std::string& text) {
-    auto cell = constrained(std::make_shared<View>());
+    auto cell = constrained(View::make<View>());
     cell->setBackgroundColor(kSurface);
     cell->layer().setCornerRadius(10);
     cell->addSubview(content);
@@ -201,7 +201,7 @@ void viewsPage(RootView& root) {
 
     col.caption("Transforms: identity, mirrored (scale x -1), rotated 15 degrees, scaled 0.6");
     auto arrow = [&] {
-        auto iv = std::make_shared<ImageView>();
+        auto iv = View::make<ImageView>();
         iv->setImage(Image::named(pad() ? "back-btn-ipad" : "back-btn"));
         iv->setTintColor(kText);
         iv->setContentMode(ContentMode::scaleAspectFit);
@@ -304,7 +304,7 @@ void labelsPage(RootView& root) {
     auto plain = label("Cancel search", 16 * t);
     plain->setLineBreakMode(LineBreakMode::byClipping);
     for (auto& l : {shrink, plain}) l->setBackgroundColor(kSurface);
-    auto holder = constrained(std::make_shared<View>());
+    auto holder = constrained(View::make<View>());
     holder->addSubview(shrink);
     holder->addSubview(plain);
     LayoutConstraint::activate({
@@ -317,7 +317,7 @@ void labelsPage(RootView& root) {
     });
     col.place(holder, 30 * t);
     col.caption("Colours: primary text, accent, failure, success, disabled");
-    auto colours = constrained(std::make_shared<View>());
+    auto colours = constrained(View::make<View>());
     std::shared_ptr<View> previous;
     for (auto [c, name] : {std::pair{kText, "TEXT"}, std::pair{kPurple, "ACCENT"}, std::pair{kRed, "FAILED"},
                            std::pair{kGreen, "DONE"}, std::pair{kText, "DISABLED"}}) {
@@ -338,7 +338,7 @@ void imagesPage(RootView& root) {
     ImagePtr picture = samplePicture();
     double s = 72 * k(), h = 120 * k();
     auto mode = [&](ContentMode m, const char* name) {
-        auto iv = std::make_shared<ImageView>();
+        auto iv = View::make<ImageView>();
         iv->setImage(picture);
         iv->setContentMode(m);
         iv->setBackgroundColor(kSurface.interpolated(kText, 0.15));
@@ -354,7 +354,7 @@ void imagesPage(RootView& root) {
             h);
     col.caption("Template rendering with tint colours, and the original rendering");
     auto tinted = [&](Color c, ImageRenderingMode m, const char* name) {
-        auto iv = std::make_shared<ImageView>();
+        auto iv = View::make<ImageView>();
         iv->setImage(Image::named(pad() ? "search-ipad" : "search-phone")->withRenderingMode(m));
         iv->setTintColor(c);
         iv->setContentMode(ContentMode::scaleAspectFit);
@@ -368,7 +368,7 @@ void imagesPage(RootView& root) {
     col.caption(std::string("Assets of this idiom (") + (pad() ? "\"-ipad\" members" : "phone members") + ")");
     auto asset = [&](const std::string& base) {
         std::string name = pad() ? base + "-ipad" : base;
-        auto iv = std::make_shared<ImageView>();
+        auto iv = View::make<ImageView>();
         iv->setImage(Image::named(name));
         iv->setContentMode(ContentMode::scaleAspectFit);
         Size size = iv->image() ? iv->image()->size() : Size{24, 24};
@@ -380,7 +380,7 @@ void imagesPage(RootView& root) {
              asset("tb-database-false")},
             h);
     col.caption("The \"background\" picture, aspect fill, behind a rounded card");
-    auto bg = std::make_shared<ImageView>();
+    auto bg = View::make<ImageView>();
     bg->setImage(Image::named("background"));
     bg->setContentMode(ContentMode::scaleAspectFill);
     bg->setClipsToBounds(true);
@@ -393,7 +393,7 @@ void indicatorsPage(RootView& root) {
     col.title("Activity indicators");
     double h = 120 * k();
     auto spinner = [&](ActivityIndicatorView::Style style, Color c, bool run, double advance, const char* name) {
-        auto a = std::make_shared<ActivityIndicatorView>(style);
+        auto a = View::make<ActivityIndicatorView>(style);
         a->setColor(c);
         auto cell = specimen(a, a->intrinsicContentSize(), name);
         if (run) a->startAnimating();
@@ -408,12 +408,12 @@ void indicatorsPage(RootView& root) {
     col.row({m1, l1, l2, s1}, h);
     col.caption("An image view with a centred indicator while it has no picture (50 / 70 square), and with one");
     auto holder = [&](bool withPicture) {
-        auto iv = std::make_shared<ImageView>();
+        auto iv = View::make<ImageView>();
         iv->setBackgroundColor(kSurface.interpolated(kText, 0.1));
         iv->layer().setCornerRadius(16);
         iv->setClipsToBounds(true);
         iv->setContentMode(ContentMode::scaleToFill);
-        auto spin = std::make_shared<ActivityIndicatorView>(pad() ? ActivityIndicatorView::Style::large
+        auto spin = View::make<ActivityIndicatorView>(pad() ? ActivityIndicatorView::Style::large
                                                                   : ActivityIndicatorView::Style::medium);
         spin->setColor(kText);
         spin->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -437,9 +437,9 @@ void effectsPage(RootView& root) {
     Column col(root);
     col.title("Blur and effects");
     col.caption("Dark, light and regular blur over stripes and a picture, with sharp content on top");
-    auto scene = constrained(std::make_shared<View>());
+    auto scene = constrained(View::make<View>());
     col.place(scene, 300 * k());
-    auto picture = std::make_shared<ImageView>();
+    auto picture = View::make<ImageView>();
     picture->setImage(samplePicture());
     picture->setContentMode(ContentMode::scaleAspectFill);
     picture->setClipsToBounds(true);
@@ -459,7 +459,7 @@ void effectsPage(RootView& root) {
     std::shared_ptr<View> previous;
     for (auto [style, name] : {std::pair{BlurEffect::Style::dark, "dark"}, std::pair{BlurEffect::Style::light, "light"},
                                std::pair{BlurEffect::Style::regular, "regular"}}) {
-        auto blur = std::make_shared<VisualEffectView>(BlurEffect{style});
+        auto blur = View::make<VisualEffectView>(BlurEffect{style});
         blur->setTranslatesAutoresizingMaskIntoConstraints(false);
         blur->layer().setCornerRadius(24);
         blur->setClipsToBounds(true);
@@ -480,9 +480,9 @@ void effectsPage(RootView& root) {
     previous->trailingAnchor().constraintEqualTo(scene->trailingAnchor(), -10)->setActive(true);
 
     col.caption("A top bar: \"#19141F\" at alpha 0.64 over the picture; a popover with a dark blur and an accent border");
-    auto stage = constrained(std::make_shared<View>());
+    auto stage = constrained(View::make<View>());
     col.place(stage, 190 * k());
-    auto picture2 = std::make_shared<ImageView>();
+    auto picture2 = View::make<ImageView>();
     picture2->setImage(samplePicture());
     picture2->setContentMode(ContentMode::scaleAspectFill);
     picture2->setClipsToBounds(true);
@@ -491,7 +491,7 @@ void effectsPage(RootView& root) {
     stage->addSubview(bar);
     auto title = label("Cars", 22 * k(), kText, "TitilliumWeb-SemiBold");
     bar->addSubview(title);
-    auto popover = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    auto popover = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     popover->setTranslatesAutoresizingMaskIntoConstraints(false);
     popover->layer().setCornerRadius(16);
     popover->layer().setBorderWidth(1);
@@ -528,23 +528,23 @@ void effectsPage(RootView& root) {
 // The catalog cell's layout: picture, heart over its corner, title under it, on the card gradient.
 std::shared_ptr<View> catalogCard(const std::string& title, ImagePtr picture, bool favourite, bool loading) {
     bool p = pad();
-    auto card = constrained(std::make_shared<View>());
+    auto card = constrained(View::make<View>());
     card->setClipsToBounds(true);
     card->layer().setCornerRadius(24);
-    auto image = std::make_shared<ImageView>();
+    auto image = View::make<ImageView>();
     image->setTranslatesAutoresizingMaskIntoConstraints(false);
     image->layer().setCornerRadius(16);
     image->setClipsToBounds(true);
     image->setContentMode(ContentMode::scaleToFill);
     image->setBackgroundColor(kBackground.withAlphaComponent(0.4));
     if (!loading) image->setImage(picture);
-    auto spinner = std::make_shared<ActivityIndicatorView>(p ? ActivityIndicatorView::Style::large
+    auto spinner = View::make<ActivityIndicatorView>(p ? ActivityIndicatorView::Style::large
                                                              : ActivityIndicatorView::Style::medium);
     spinner->setColor(kText);
     spinner->setTranslatesAutoresizingMaskIntoConstraints(false);
     image->addSubview(spinner);
     if (loading) spinner->startAnimating();
-    auto heart = std::make_shared<ImageView>();
+    auto heart = View::make<ImageView>();
     heart->setTranslatesAutoresizingMaskIntoConstraints(false);
     std::string heartName = favourite ? "like-btn-true" : "like-btn-false";
     heart->setImage(Image::named(p ? heartName + "-ipad" : heartName));
@@ -580,7 +580,7 @@ std::shared_ptr<View> catalogCard(const std::string& title, ImagePtr picture, bo
 
 void layoutPage(RootView& root) {
     root.setBackgroundColor(kBackground);
-    auto background = std::make_shared<ImageView>(root.bounds());
+    auto background = View::make<ImageView>(root.bounds());
     background->setImage(Image::named("background"));
     background->setContentMode(ContentMode::scaleAspectFill);
     root.insertSubview(background, 0);
@@ -612,7 +612,7 @@ void layoutPage(RootView& root) {
     root.layoutIfNeeded();
     for (auto& card : cards) velmora::applyCardGradient(*card);
     // The top bar: blurred, with the title at the bottom.
-    auto bar = std::make_shared<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    auto bar = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);
     root.addSubview(bar);
     auto title = label("Mods", p ? 44 : 22, kText, "TitilliumWeb-SemiBold");
@@ -646,7 +646,7 @@ void animationPage(RootView& root) {
     col.place(holder, 60 * k());
     col.caption("Frame from left to right over 0.3 s, at 0.15 s (ease in-out: half way)");
     auto track = box(kSurface, 12);
-    auto mover = std::make_shared<View>(Rect{0, 0, s, s * 0.6});
+    auto mover = View::make<View>(Rect{0, 0, s, s * 0.6});
     mover->setBackgroundColor(kGreen);
     mover->layer().setCornerRadius(8);
     track->addSubview(mover);
@@ -677,15 +677,15 @@ void buildAssetSheet(RootView& root, const std::vector<std::string>& names) {
     double cellW = root.bounds().width() / columns, cellH = 130;
     for (std::size_t i = 0; i < names.size(); ++i) {
         double x = (i % columns) * cellW, y = 20 + (i / columns) * cellH;
-        auto cell = std::make_shared<View>(Rect{x + 4, y, cellW - 8, cellH - 8});
+        auto cell = View::make<View>(Rect{x + 4, y, cellW - 8, cellH - 8});
         cell->setBackgroundColor(kSurface);
         cell->layer().setCornerRadius(10);
-        auto iv = std::make_shared<ImageView>(Rect{10, 8, cellW - 28, 80});
+        auto iv = View::make<ImageView>(Rect{10, 8, cellW - 28, 80});
         iv->setImage(Image::named(names[i]));
         iv->setTintColor(kText);
         iv->setContentMode(ContentMode::scaleAspectFit);
         if (iv->image() && iv->image()->size().width < 60) iv->setContentMode(ContentMode::center);
-        auto caption = std::make_shared<Label>(Rect{4, 92, cellW - 16, 28});
+        auto caption = View::make<Label>(Rect{4, 92, cellW - 16, 28});
         caption->setText(names[i]);
         caption->setFont(Font::named("TitilliumWeb-Regular", 13));
         caption->setTextColor(kGrey);

@@ -21,7 +21,7 @@ namespace {
 class GallerySceneDelegate : public WindowSceneDelegate {
 public:
     void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
-        window_ = std::make_shared<Window>(scene.shared_from_this());
+        window_ = View::make<Window>(scene.shared_from_this());
         auto tabs = std::make_shared<TabBarController>();
         auto grid = std::make_shared<GridScreen>();
         auto table = std::make_shared<TableScreen>();

@@ -25,7 +25,7 @@ const Color& kAccent = velmora::accentPurple();
 bool isPad() { return Device::current().isPad(); }
 
 std::shared_ptr<Label> label(const std::string& text, double size = 16, FontWeight weight = FontWeight::regular) {
-    auto l = std::make_shared<Label>();
+    auto l = View::make<Label>();
     l->setText(text);
     l->setTextColor(kText);
     l->setFont(Font::systemFont(size, weight));
@@ -33,7 +33,7 @@ std::shared_ptr<Label> label(const std::string& text, double size = 16, FontWeig
 }
 
 std::shared_ptr<Button> systemButton(const std::string& title, const std::string& id) {
-    auto b = std::make_shared<Button>(ButtonType::system);
+    auto b = View::make<Button>(ButtonType::system);
     b->setTitle(title);
     b->setAccessibilityIdentifier(id);
     b->setTintColor(kAccent);
@@ -92,7 +92,7 @@ void ControlsScreen::viewDidLoad() {
     auto disabled = systemButton("Disabled", "gallery.disabled");
     disabled->setEnabled(false);
     disabled->addTarget(this, &ControlsScreen::pressed, ControlEvent::touchUpInside);
-    heart_ = std::make_shared<Button>(ButtonType::custom);
+    heart_ = View::make<Button>(ButtonType::custom);
     heart_->setAccessibilityIdentifier("gallery.heart");
     heart_->setBackgroundImage(Image::named("like-btn-false"));
     heart_->setBackgroundImage(Image::named("like-btn-true"), ControlState::selected);
@@ -101,12 +101,12 @@ void ControlsScreen::viewDidLoad() {
     heart_->addTarget(this, &ControlsScreen::heartTapped, ControlEvent::touchUpInside);
     LayoutConstraint::activate({heart_->widthAnchor().constraintEqualToConstant(32),
                                 heart_->heightAnchor().constraintEqualToConstant(32)});
-    auto buttons = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{press, disabled, heart_});
+    auto buttons = View::make<StackView>(std::vector<std::shared_ptr<View>>{press, disabled, heart_});
     buttons->setSpacing(12);
     buttons->setAlignment(StackViewAlignment::center);
     tapCount_ = makeLabel("Taps: 0", "gallery.tapCount");
 
-    field_ = std::make_shared<TextField>();
+    field_ = View::make<TextField>();
     field_->setAccessibilityIdentifier("gallery.field");
     field_->setAttributedPlaceholder("Type here", kText.withAlphaComponent(0.6));
     field_->setTextColor(kText);
@@ -116,8 +116,8 @@ void ControlsScreen::viewDidLoad() {
     field_->layer().setCornerRadius(18);
     field_->setFont(Font::systemFont(16));
     field_->setTintColor(kText);
-    auto leftContainer = std::make_shared<View>(Rect{0, 0, 40, 20});
-    auto icon = std::make_shared<ImageView>(Image::named("search-phone"));
+    auto leftContainer = View::make<View>(Rect{0, 0, 40, 20});
+    auto icon = View::make<ImageView>(Image::named("search-phone"));
     icon->setFrame({10, 0, 20, 20});
     icon->setTintColor(kText);
     icon->setContentMode(ContentMode::scaleAspectFit);
@@ -132,23 +132,23 @@ void ControlsScreen::viewDidLoad() {
     // Stack views: equal boxes, proportional labels.
     std::vector<std::shared_ptr<View>> boxes;
     for (auto c : {velmora::accentGradient()[0], velmora::accentGradient()[1], kAccent}) {
-        auto box = std::make_shared<View>();
+        auto box = View::make<View>();
         box->setBackgroundColor(c);
         box->layer().setCornerRadius(6);
         boxes.push_back(box);
     }
-    auto equal = std::make_shared<StackView>(boxes);
+    auto equal = View::make<StackView>(boxes);
     equal->setSpacing(8);
     equal->setDistribution(StackViewDistribution::fillEqually);
     equal->setAccessibilityIdentifier("gallery.equalStack");
     LayoutConstraint::activate({equal->heightAnchor().constraintEqualToConstant(24)});
-    auto proportional = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{
+    auto proportional = View::make<StackView>(std::vector<std::shared_ptr<View>>{
         label("short"), label("a longer label"), label("mid")});
     proportional->setSpacing(4);
     proportional->setDistribution(StackViewDistribution::fillProportionally);
     proportional->setAlignment(StackViewAlignment::bottom);
 
-    auto text = std::make_shared<TextView>();
+    auto text = View::make<TextView>();
     text->setAccessibilityIdentifier("gallery.textView");
     text->setText("A read-only text view scrolls when its text is taller than the view. "
                   "Catalog items carry long descriptions: what the add-on changes, which version of the simulator "
@@ -159,7 +159,7 @@ void ControlsScreen::viewDidLoad() {
     text->setFont(Font::systemFont(15));
     LayoutConstraint::activate({text->heightAnchor().constraintEqualToConstant(96)});
 
-    auto box = std::make_shared<View>();
+    auto box = View::make<View>();
     box->setAccessibilityIdentifier("gallery.tapBox");
     box->setBackgroundColor(velmora::surfaceBackground());
     box->layer().setCornerRadius(12);
@@ -176,7 +176,7 @@ void ControlsScreen::viewDidLoad() {
     });
     addGestureRecognizer(*box, TapGestureRecognizer::make(this, &ControlsScreen::boxTapped));
 
-    auto column = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{
+    auto column = View::make<StackView>(std::vector<std::shared_ptr<View>>{
         heading, buttons, tapCount_, field_, echo_, lastChange_, equal, proportional, text, box});
     column->setAxis(LayoutConstraintAxis::vertical);
     column->setSpacing(14);
@@ -213,12 +213,12 @@ CardCell::CardCell(const Rect& frame) : CollectionViewCell(frame) {
     setClipsToBounds(true);
     layer().setCornerRadius(isPad() ? 24 : 16);
     velmora::applyCardGradient(*this);
-    auto picture = std::make_shared<ImageView>(Image::named(isPad() ? "background-ipad" : "background"));
+    auto picture = View::make<ImageView>(Image::named(isPad() ? "background-ipad" : "background"));
     picture->setContentMode(ContentMode::scaleAspectFill);
     picture->setClipsToBounds(true);
     picture->layer().setCornerRadius(12);
     picture_ = picture;
-    title_ = std::make_shared<Label>();
+    title_ = View::make<Label>();
     title_->setTextColor(kText);
     title_->setFont(Font::systemFont(isPad() ? 22 : 17, FontWeight::semibold));
     title_->setTextAlignment(TextAlignment::center);
@@ -268,7 +268,7 @@ void GridScreen::viewDidLoad() {
     root.addSubview(selection_);
     pinTop(root, *selection_, 8);
 
-    grid_ = std::make_shared<CollectionView>();
+    grid_ = View::make<CollectionView>();
     grid_->setAccessibilityIdentifier("gallery.grid");
     grid_->setBackgroundColor(Color::clear());
     auto& layout = grid_->collectionViewLayout();
@@ -313,7 +313,7 @@ void TableScreen::viewDidLoad() {
     picked_->setAccessibilityIdentifier("gallery.tableSelection");
     root.addSubview(picked_);
     pinTop(root, *picked_, 8);
-    table_ = std::make_shared<TableView>();
+    table_ = View::make<TableView>();
     table_->setAccessibilityIdentifier("gallery.table");
     table_->setBackgroundColor(Color::clear());
     table_->setSeparatorStyle(TableViewCellSeparatorStyle::none);
@@ -350,7 +350,7 @@ void ModalDetailScreen::viewDidLoad() {
     heading->setAccessibilityIdentifier("gallery.modalTitle");
     auto dismissButton = systemButton("Dismiss", "gallery.dismiss");
     dismissButton->addAction([this](Control&) { dismiss(true); }, ControlEvent::touchUpInside);
-    auto column = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{heading, dismissButton});
+    auto column = View::make<StackView>(std::vector<std::shared_ptr<View>>{heading, dismissButton});
     column->setAxis(LayoutConstraintAxis::vertical);
     column->setSpacing(16);
     column->setAlignment(StackViewAlignment::center);
@@ -373,7 +373,7 @@ void ModalScreen::viewDidLoad() {
     log_->setAccessibilityIdentifier("gallery.lifecycle");
     shareResult_ = label("Share: none", 16);
     shareResult_->setAccessibilityIdentifier("gallery.shareResult");
-    auto column = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{full, over, share, log_, shareResult_});
+    auto column = View::make<StackView>(std::vector<std::shared_ptr<View>>{full, over, share, log_, shareResult_});
     column->setAxis(LayoutConstraintAxis::vertical);
     column->setSpacing(16);
     column->setAlignment(StackViewAlignment::leading);

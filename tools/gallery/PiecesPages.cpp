@@ -68,7 +68,7 @@ Page popoverPage(const char* name, EnhancementFilterOptions choice, LayoutDirect
 }
 
 std::shared_ptr<Label> caption(const std::string& text) {
-    auto label = std::make_shared<Label>();
+    auto label = View::make<Label>();
     label->setText(text);
     label->setTextColor(velmora::inactiveGrey());
     label->setFont(Font::named("TitilliumWeb-Regular", isPad() ? 22 : 14));
@@ -78,7 +78,7 @@ std::shared_ptr<Label> caption(const std::string& text) {
 // Every state of the button, the downloading state in each of its four dot phases.
 void downloadButtonPage(RootView& root) {
     velmora::applyScreenBackground(root);
-    auto column = std::make_shared<StackView>();
+    auto column = View::make<StackView>();
     column->setAxis(LayoutConstraintAxis::vertical);
     column->setSpacing(isPad() ? 12 : 6);
     column->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -91,7 +91,7 @@ void downloadButtonPage(RootView& root) {
     });
     auto add = [&](const std::string& text, CommonBasiclyButtonButtonType state) {
         column->addArrangedSubview(caption(text));
-        auto button = std::make_shared<velmora::DownloadStatecButton>();
+        auto button = platform::View::make<velmora::DownloadStatecButton>();
         column->addArrangedSubview(button);
         button->btnType = state;
         button->updateAppearance();

@@ -77,7 +77,7 @@ std::string filterName(EnhancementFilterOptions filter) {
 }
 
 std::shared_ptr<Label> statusLabel(const std::string& text) {
-    auto status = std::make_shared<Label>();
+    auto status = View::make<Label>();
     status->setAccessibilityIdentifier("pieces.status");
     status->setText(text);
     status->setTextColor(velmora::primaryText());
@@ -132,7 +132,7 @@ void CatalogPiecesScreen::viewDidLoad() {
     handler_->iPad = pad;
     handler_->collectionViewControllerDelegate = std::weak_ptr<velmora::CollectionViewControllerableViewImplementProtocol>(self);
 
-    topBar_ = std::make_shared<velmora::CollectionScreenTopBar>();
+    topBar_ = platform::View::make<velmora::CollectionScreenTopBar>();
     topBar_->setTranslatesAutoresizingMaskIntoConstraints(false);
     topBar_->popoverHandler = handler_;
     topBar_->titleOfCollectionLabel().setText(localizedString("Mops"));
@@ -145,7 +145,7 @@ void CatalogPiecesScreen::viewDidLoad() {
         screen->setStatus("Search cancelled");
     };
 
-    grid_ = std::make_shared<CollectionView>();
+    grid_ = View::make<CollectionView>();
     grid_->setAccessibilityIdentifier("pieces.grid");
     grid_->setBackgroundColor(Color::clear());
     grid_->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -284,7 +284,7 @@ void DownloadButtonScreen::viewDidLoad() {
     ViewController::viewDidLoad();
     View& root = *view();
     velmora::applyScreenBackground(root);
-    button_ = std::make_shared<velmora::DownloadStatecButton>();
+    button_ = platform::View::make<velmora::DownloadStatecButton>();
     button_->addTarget(this, &DownloadButtonScreen::tapped, ControlEvent::touchUpInside);
     root.addSubview(button_);
     double side = isPad() ? 48 : 16;
@@ -326,7 +326,7 @@ namespace {
 class PiecesSceneDelegate : public WindowSceneDelegate {
 public:
     void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
-        window_ = std::make_shared<Window>(scene.shared_from_this());
+        window_ = View::make<Window>(scene.shared_from_this());
         auto tabs = std::make_shared<TabBarController>();
         tabs->setViewControllers({std::make_shared<CatalogPiecesScreen>(), std::make_shared<DownloadButtonScreen>()});
         window_->setRootViewController(tabs);

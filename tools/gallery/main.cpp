@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         for (const auto& page : gallery::allPages()) {
             if (!only.empty() && page.name != only) continue;
             Device::setCurrent(device);  // a page may change it (right-to-left pages do)
-            auto root = std::make_shared<RootView>(device);
+            auto root = View::make<RootView>(device);
             page.build(*root);
             ok &= write(*root, out / device.name / (page.name + ".png"));
         }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         Device sheet = Device::phone();
         sheet.screenSize = {1024, 1500};
         sheet.scale = 2;
-        auto root = std::make_shared<RootView>(sheet);
+        auto root = View::make<RootView>(sheet);
         gallery::buildAssetSheet(*root, assetNames());
         ok &= write(*root, out / "assets.png");
     }

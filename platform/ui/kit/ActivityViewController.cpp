@@ -148,7 +148,7 @@ void ActivityViewController::finish(std::optional<ActivityType> type, bool compl
 
 std::shared_ptr<Button> ActivityViewController::makeAction(const std::string& title, const std::string& id,
                                                           void (ActivityViewController::*action)()) {
-    auto b = std::make_shared<Button>(ButtonType::system);
+    auto b = View::make<Button>(ButtonType::system);
     b->setTitle(title);
     b->setAccessibilityIdentifier(id);
     b->titleLabel()->setFont(Font::systemFont(17, id == "share.cancel" ? FontWeight::semibold : FontWeight::regular));
@@ -162,14 +162,14 @@ void ActivityViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::clear());
     view()->setAccessibilityIdentifier("shareSheet");
-    dimming_ = std::make_shared<View>();
+    dimming_ = View::make<View>();
     dimming_->setBackgroundColor(Color::black().withAlphaComponent(0.4));
     view()->addSubview(dimming_);
-    sheet_ = std::make_shared<View>();
+    sheet_ = View::make<View>();
     sheet_->setBackgroundColor(Color::rgba(0.95, 0.95, 0.97));
     sheet_->layer().setCornerRadius(16);
     view()->addSubview(sheet_);
-    fileLabel_ = std::make_shared<Label>();
+    fileLabel_ = View::make<Label>();
     std::string names;
     for (auto& item : items_) names += (names.empty() ? "" : ", ") + item.filename().string();
     fileLabel_->setText(names);

@@ -5,11 +5,11 @@
 namespace platform {
 
 Button::Button(ButtonType type, const Rect& frame) : Control(frame), type_(type) {
-    backgroundView_ = std::make_shared<ImageView>();
+    backgroundView_ = View::make<ImageView>();
     backgroundView_->setContentMode(ContentMode::scaleToFill);
-    imageView_ = std::make_shared<ImageView>();
+    imageView_ = View::make<ImageView>();
     imageView_->setContentMode(ContentMode::center);
-    titleLabel_ = std::make_shared<Label>();
+    titleLabel_ = View::make<Label>();
     titleLabel_->setFont(type == ButtonType::system ? Font::systemFont(15, FontWeight::medium) : Font::systemFont(18));
     titleLabel_->setTextAlignment(TextAlignment::center);
     addSubview(backgroundView_);

@@ -24,7 +24,7 @@ class Button : public Control {
 public:
     explicit Button(ButtonType type = ButtonType::custom, const Rect& frame = {});
     static std::shared_ptr<Button> make(ButtonType type = ButtonType::custom) {
-        return std::make_shared<Button>(type);
+        return View::make<Button>(type);
     }
 
     ButtonType buttonType() const { return type_; }

@@ -29,7 +29,7 @@ public:
     // Registers the class of the cells handed out for `identifier`.
     template <typename Cell>
     void registerClass(const std::string& identifier) {
-        registerFactory(identifier, [](const Rect& frame) { return std::make_shared<Cell>(frame); });
+        registerFactory(identifier, [](const Rect& frame) { return View::make<Cell>(frame); });
     }
     void registerFactory(const std::string& identifier, CellFactory factory);
 

@@ -16,12 +16,12 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> rootV
 
 void NavigationController::viewDidLoad() {
     ViewController::viewDidLoad();
-    bar_ = std::make_shared<View>();
+    bar_ = View::make<View>();
     bar_->setAccessibilityIdentifier("navigationBar");
-    barTitle_ = std::make_shared<Label>();
+    barTitle_ = View::make<Label>();
     barTitle_->setFont(Font::systemFont(17, FontWeight::semibold));
     barTitle_->setTextAlignment(TextAlignment::center);
-    backButton_ = std::make_shared<Button>(ButtonType::system);
+    backButton_ = View::make<Button>(ButtonType::system);
     backButton_->setTitle("Back");
     backButton_->addTarget(this, &NavigationController::backTapped, ControlEvent::touchUpInside);
     bar_->addSubview(barTitle_);

@@ -3,7 +3,7 @@
 namespace platform {
 
 ReusableCell::ReusableCell(const Rect& frame) : View(frame) {
-    contentView_ = std::make_shared<View>(Rect{{0, 0}, frame.size});
+    contentView_ = View::make<View>(Rect{{0, 0}, frame.size});
     contentView_->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     addSubview(contentView_);
 }

@@ -13,7 +13,7 @@ constexpr double kScrollAnimation = 0.3;
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
-    indicator_ = std::make_shared<View>();
+    indicator_ = View::make<View>();
     indicator_->setBackgroundColor(Color::black().withAlphaComponent(0.35));
     indicator_->layer().setCornerRadius(kIndicatorWidth / 2);
     indicator_->setUserInteractionEnabled(false);

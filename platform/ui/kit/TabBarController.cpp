@@ -16,7 +16,7 @@ void TabBar::setItems(const std::vector<std::string>& titles, std::size_t select
         for (auto& b : buttons_) b->removeFromSuperview();
         buttons_.clear();
         for (std::size_t i = 0; i < titles.size(); ++i) {
-            auto b = std::make_shared<Button>(ButtonType::system);
+            auto b = View::make<Button>(ButtonType::system);
             b->titleLabel()->setFont(Font::systemFont(12, FontWeight::medium));
             b->addAction([this, i](Control&) {
                 if (onSelect) onSelect(i);
@@ -45,7 +45,7 @@ void TabBar::layoutSubviews() {
 
 TabBar* TabBarController::tabBar() {
     if (!bar_) {
-        bar_ = std::make_shared<TabBar>();
+        bar_ = View::make<TabBar>();
         bar_->onSelect = [this](std::size_t i) { setSelectedIndex(i); };
     }
     return bar_.get();

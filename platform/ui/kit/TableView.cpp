@@ -8,7 +8,7 @@ TableViewCell::TableViewCell(const Rect& frame) : ReusableCell(frame) { setBackg
 
 Label* TableViewCell::textLabel() {
     if (!textLabel_) {
-        textLabel_ = std::make_shared<Label>();
+        textLabel_ = View::make<Label>();
         contentView()->addSubview(textLabel_);
         setNeedsLayout();
     }
@@ -18,7 +18,7 @@ Label* TableViewCell::textLabel() {
 void TableViewCell::setSeparatorVisible(bool visible) {
     if (!separator_) {
         if (!visible) return;
-        separator_ = std::make_shared<View>();
+        separator_ = View::make<View>();
         separator_->setBackgroundColor(Color::rgba(0.24, 0.24, 0.26, 0.29));
         separator_->setUserInteractionEnabled(false);
         addSubview(separator_);

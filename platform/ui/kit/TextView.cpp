@@ -5,7 +5,7 @@
 namespace platform {
 
 TextView::TextView(const Rect& frame) : ScrollView(frame) {
-    label_ = std::make_shared<Label>();
+    label_ = View::make<Label>();
     label_->setNumberOfLines(0);
     label_->setLineBreakMode(LineBreakMode::byWordWrapping);
     label_->setFont(Font::systemFont(12));

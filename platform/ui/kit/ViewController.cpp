@@ -43,7 +43,7 @@ std::shared_ptr<View> ViewController::viewHandle() {
     if (!view_ && !loading_) {
         loading_ = true;
         loadView();
-        if (!view_) setView(std::make_shared<ControllerRootView>(this, Device::current().screenBounds()));
+        if (!view_) setView(View::make<ControllerRootView>(this, Device::current().screenBounds()));
         loading_ = false;
         viewDidLoad();
     }
@@ -56,7 +56,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
     if (auto* root = dynamic_cast<ControllerRootView*>(view_.get())) root->controller_ = this;
 }
 
-void ViewController::loadView() { setView(std::make_shared<ControllerRootView>(this, Device::current().screenBounds())); }
+void ViewController::loadView() { setView(View::make<ControllerRootView>(this, Device::current().screenBounds())); }
 
 void ViewController::setTitle(std::string title) { title_ = std::move(title); }
 

@@ -29,7 +29,7 @@ std::string typeName(const std::type_info& type) {
 }
 }  // namespace
 
-std::string viewTypeName(const View& view) { return typeName(typeid(view)); }
+std::string viewTypeName(const View& view) { return typeName(view.viewType()); }
 
 std::optional<std::string> displayedText(const View& view) {
     if (auto* l = dynamic_cast<const Label*>(&view)) {
