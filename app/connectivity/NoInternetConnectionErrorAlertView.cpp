@@ -30,7 +30,7 @@ std::shared_ptr<V> constrained(std::shared_ptr<V> view) {
 }  // namespace
 
 std::shared_ptr<NoInternetConnectionErrorAlertView> NoInternetConnectionErrorAlertView::make() {
-    return std::make_shared<NoInternetConnectionErrorAlertView>();
+    return View::make<NoInternetConnectionErrorAlertView>();
 }
 
 NoInternetConnectionErrorAlertView::NoInternetConnectionErrorAlertView() : View(Rect{}) {
@@ -42,29 +42,29 @@ NoInternetConnectionErrorAlertView::NoInternetConnectionErrorAlertView() : View(
 
     // The screen behind stays covered: the picture fills the whole alert, not just its size
     // at construction (which is empty).
-    backgroundImage_ = constrained(std::make_shared<ImageView>(Image::named("background")));
+    backgroundImage_ = constrained(View::make<ImageView>(Image::named("background")));
     backgroundImage_->setContentMode(ContentMode::scaleAspectFill);
     addSubview(backgroundImage_);
 
-    mainContentContainer_ = constrained(std::make_shared<View>());
+    mainContentContainer_ = constrained(View::make<View>());
     mainContentContainer_->setBackgroundColor(surfaceBackground());
     mainContentContainer_->setClipsToBounds(true);
     mainContentContainer_->layer().setCornerRadius(pad ? 48 : 24);
     addSubview(mainContentContainer_);
 
     internetStatusImage_ =
-        constrained(std::make_shared<ImageView>(Image::named(pad ? "wifi-no-internet-ipad" : "wifi-no-internet")));
+        constrained(View::make<ImageView>(Image::named(pad ? "wifi-no-internet-ipad" : "wifi-no-internet")));
     internetStatusImage_->setContentMode(ContentMode::scaleAspectFit);
     mainContentContainer_->addSubview(internetStatusImage_);
 
-    connectionLabelStatuc_ = constrained(std::make_shared<Label>());
+    connectionLabelStatuc_ = constrained(View::make<Label>());
     connectionLabelStatuc_->setText(localizedString("NoIntConntection"));
     connectionLabelStatuc_->setTextAlignment(TextAlignment::center);
     connectionLabelStatuc_->setTextColor(primaryText());
     connectionLabelStatuc_->setFont(alertFont());
     mainContentContainer_->addSubview(connectionLabelStatuc_);
 
-    confirmationButton_ = constrained(std::make_shared<Button>(ButtonType::system));
+    confirmationButton_ = constrained(View::make<Button>(ButtonType::system));
     confirmationButton_->setTitle("OK", ControlState::normal);
     confirmationButton_->setTitleColor(primaryText(), ControlState::normal);
     confirmationButton_->titleLabel()->setFont(alertFont());

@@ -11,7 +11,7 @@ namespace connectivity_test {
 class OneWindowScene : public platform::WindowSceneDelegate {
 public:
     void sceneWillConnectTo(platform::WindowScene& scene, const platform::SceneSession&) override {
-        window_ = std::make_shared<platform::Window>(scene.shared_from_this());
+        window_ = platform::View::make<platform::Window>(scene.shared_from_this());
         window_->setRootViewController(std::make_shared<platform::ViewController>());
         window_->makeKeyAndVisible();
     }

@@ -160,7 +160,7 @@ TEST(Drawing, VectorPictureFilledFarPastTheScreenIsStillDrawn) {
     // "background" (390 x 844) filling a tablet screen at 2x draws at more than 4096 pixels high.
     RunLoop::main().useVirtualClock();
     auto root = box({0, 0, 1024, 1366}, Color::white());
-    auto picture = std::make_shared<ImageView>(root->bounds());
+    auto picture = View::make<ImageView>(root->bounds());
     picture->setImage(Image::named("background"));
     picture->setContentMode(ContentMode::scaleAspectFill);
     root->addSubview(picture);

@@ -15,7 +15,7 @@ namespace gallery {
 namespace {
 
 std::shared_ptr<Label> line(const std::string& id, double size, FontWeight weight = FontWeight::regular) {
-    auto l = std::make_shared<Label>();
+    auto l = View::make<Label>();
     l->setTextColor(velmora::primaryText());
     l->setFont(Font::systemFont(size, weight));
     l->setAccessibilityIdentifier(id);
