@@ -8,25 +8,9 @@
 
 #include "app/data/ContentDatabase.h"
 #include "app/data/MainStruct.h"
-#include "platform/foundation/Paths.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace velmora::testing_support {
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (platform::temporaryDirectory() / "velmora-data-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -37,7 +21,7 @@ protected:
     void TearDown() override { ContentDatabase::useFile(folder_.path() / "after-test.db"); }
     std::filesystem::path databaseFile() const { return folder_.path() / "default.db"; }
 
-    TemporaryFolder folder_;
+    testsupport::TemporaryFolder folder_{"data-test"};
 };
 
 inline MainStruct item(std::string id, std::string title = "Title", std::optional<bool> favorite = std::nullopt,

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "TempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -11,7 +11,7 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 TEST(UserDefaultsTest, TypedValuesSurviveARestartAndWrongTypesGiveNothing) {
-    TempDir dir;
+    testsupport::TemporaryFolder dir;
     const auto file = dir.path() / "defaults.json";
     {
         UserDefaults d(file);
@@ -36,7 +36,7 @@ TEST(UserDefaultsTest, TypedValuesSurviveARestartAndWrongTypesGiveNothing) {
 }
 
 TEST(UserDefaultsTest, FileIsReadableOnlyByTheUser) {
-    TempDir dir;
+    testsupport::TemporaryFolder dir;
     const auto file = dir.path() / "defaults.json";
     UserDefaults(file).setValue("refreshToken", std::string("secret"));
     struct stat st {};
@@ -45,7 +45,7 @@ TEST(UserDefaultsTest, FileIsReadableOnlyByTheUser) {
 }
 
 TEST(UserDefaultsTest, ATornWriteLeavesThePreviousFileAndADamagedFileIsKeptAside) {
-    TempDir dir;
+    testsupport::TemporaryFolder dir;
     const auto file = dir.path() / "defaults.json";
     UserDefaults(file).setValue("refreshToken", std::string("kept"));
 

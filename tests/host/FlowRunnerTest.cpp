@@ -2,8 +2,6 @@
 // waits use the virtual clock, and failures say which step failed, why, with a screenshot.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
@@ -11,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/kit/Button.h"
 #include "platform/ui/kit/TextField.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace platform;
 
@@ -57,21 +56,15 @@ struct Scene : WindowSceneDelegate {
 AppDefinition app() { return {"tiny", {}, [] { return std::make_shared<Scene>(); }}; }
 
 struct RunnerFixture : ::testing::Test {
-    void SetUp() override {
-        std::random_device rd;
-        out = std::filesystem::temp_directory_path() / ("velmora-flow-" + std::to_string(rd()));
-    }
-    void TearDown() override {
-        Application::shared().terminate();
-        std::filesystem::remove_all(out);
-    }
+    void TearDown() override { Application::shared().terminate(); }
     FlowResult run(const std::string& yaml) {
         FlowOptions options;
         options.outputDirectory = out;
         return FlowRunner(host, app(), options).run(FlowScript::parse(yaml));
     }
     HeadlessHost host;
-    std::filesystem::path out;
+    testsupport::TemporaryFolder folder_{"flow"};
+    const std::filesystem::path out = folder_ / "out";
 };
 
 TEST_F(RunnerFixture, StepsDriveTheAppOnVirtualTime) {

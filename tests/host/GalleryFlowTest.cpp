@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
+
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -15,20 +16,15 @@ const std::string kGallery = std::string(VELMORA_BINARY_DIR) + "/tools/gallery/v
 const std::string kFlow = std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/gallery.yaml";
 
 struct GalleryFlow : ::testing::Test {
-    void SetUp() override {
-        std::random_device rd;
-        out = std::filesystem::temp_directory_path() / ("velmora-gallery-flow-" + std::to_string(rd()));
-    }
-    void TearDown() override { std::filesystem::remove_all(out); }
     int run(const std::string& prefix, const std::string& mode) {
         // Arguments are our own fixed paths (no outside input reaches the shell).
         std::string cmd = prefix + "'" + kGallery + "' --flow '" + kFlow + "' " + mode + " --out '" + out.string() +
-                          "' > '" + out.string() + ".log' 2>&1";
+                          "' > '" + (folder_ / "run.log").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string log() {
-        std::ifstream in(out.string() + ".log");
+        std::ifstream in(folder_ / "run.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void expectOutput() {
@@ -41,7 +37,8 @@ struct GalleryFlow : ::testing::Test {
         EXPECT_EQ(json["frame"], nlohmann::json::array({0, 0, 390, 844}));
         EXPECT_TRUE(json.contains("children"));
     }
-    std::filesystem::path out;
+    testsupport::TemporaryFolder folder_{"gallery-flow"};
+    const std::filesystem::path out = folder_ / "out";  // the program's --out; its log lies beside it
 };
 
 TEST_F(GalleryFlow, PassesHeadless) {

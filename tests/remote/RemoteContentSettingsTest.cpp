@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/foundation/TempDir.h"
+#include "tests/support/TemporaryFolder.h"
 
 using velmora::RemoteContentSettings;
 
@@ -63,7 +63,7 @@ TEST(RemoteContentSettingsTest, AddressesDefaultToDropboxAndCredentialsAreRequir
 }
 
 TEST(RemoteContentSettingsTest, ResolveOrderExplicitThenEnvironmentThenUserFileThenDemo) {
-    TempDir dir;
+    testsupport::TemporaryFolder dir;
     ScopedEnv noOverride("VELMORA_SETTINGS", std::nullopt);
     ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
     std::filesystem::path chosen;

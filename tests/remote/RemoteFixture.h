@@ -13,7 +13,7 @@
 #include "app/remote/DropBoxFileManagementController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/foundation/TempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tools/catalog-server/CatalogServer.h"
 
 namespace remotetest {
@@ -137,7 +137,7 @@ protected:
         log.clear();
     }
 
-    TempDir dir;
+    testsupport::TemporaryFolder dir;
     std::filesystem::path root;
     platform::UserDefaults defaults{dir.path() / "defaults.json"};
     catalogserver::ServerSettings serverSettings;

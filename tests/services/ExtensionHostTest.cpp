@@ -8,6 +8,7 @@
 #include "notify/NotificationService.h"
 #include "platform/services/ExtensionHost.h"
 #include "platform/services/PropertyList.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace platform;
 
@@ -102,7 +103,8 @@ TEST(OrvessaProgramTest, RewritesPipedRequestsAndNamesItsPrincipalClass) {
     EXPECT_EQ(info->principalClass, "NotificationService");
     EXPECT_EQ(info->pointIdentifier, ExtensionInfo::kNotificationServicePoint);
 
-    const std::string input = ::testing::TempDir() + "orvessa-requests.json";
+    testsupport::TemporaryFolder folder("orvessa");
+    const std::string input = (folder / "requests.json").string();
     std::ofstream(input) << R"({"identifier":"r1","title":"Lap record","body":"1:21.046","badge":2,"userInfo":{"k":"v"}})"
                          << "\n{\n  \"identifier\": \"r2\",\n  \"title\": \"\"\n}\n";
     auto out = run(bundle + "/orvessa < " + input);

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/kit/ActivityViewController.h"
 #include "platform/ui/kit/Pasteboard.h"
 #include "platform/ui/kit/Window.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace platform;
 
@@ -17,8 +17,6 @@ namespace {
 struct ShareFixture : ::testing::Test {
     void SetUp() override {
         RunLoop::main().useVirtualClock();
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("velmora-share-" + std::to_string(rd()));
         std::filesystem::create_directories(dir / "tmp");
         file = dir / "tmp" / "track.zip";
         std::ofstream(file) << "archive";
@@ -31,7 +29,6 @@ struct ShareFixture : ::testing::Test {
     void TearDown() override {
         unsetenv("XDG_DOWNLOAD_DIR");
         ActivityViewController::setOpenCommand({"xdg-open"});
-        std::filesystem::remove_all(dir);
     }
     // Presents a sheet, runs `act` on it and lets the dismissal finish.
     std::pair<std::optional<ActivityType>, std::optional<bool>> share(void (ActivityViewController::*act)()) {
@@ -48,7 +45,9 @@ struct ShareFixture : ::testing::Test {
         EXPECT_EQ(base->presentedViewController(), nullptr);
         return got;
     }
-    std::filesystem::path dir, file;
+    testsupport::TemporaryFolder folder_{"share"};
+    const std::filesystem::path dir = folder_.path();
+    std::filesystem::path file;
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> base;
 };

@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tools/catalog-server/CatalogServer.h"
 
 namespace {
@@ -40,10 +41,6 @@ class CatalogServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base_ = fs::temp_directory_path()
-            / ("velmora-catalog-server-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
         root_ = base_ / "root";
         writeFile(root_ / "mods" / "Content.json", "hello");
         writeFile(root_ / "mods" / unicodeName, "picture bytes");
@@ -67,7 +64,6 @@ protected:
     void TearDown() override
     {
         server_.reset();
-        fs::remove_all(base_);
     }
 
     httplib::Client client() const
@@ -107,7 +103,8 @@ protected:
         return log_;
     }
 
-    fs::path base_;
+    testsupport::TemporaryFolder folder_{"catalog-server"};
+    const fs::path base_ = folder_.path();
     fs::path root_;
     catalogserver::ServerSettings settings_;
     std::unique_ptr<CatalogServer> server_;

@@ -2,15 +2,14 @@
 // transactions and bound predicates.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <thread>
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/objectdb/ObjectDatabase.h"
 #include "platform/objectdb/ObjectDatabaseHandle.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace platform {
 namespace {
@@ -30,15 +29,6 @@ const ObjectClassSchema& noteClass() {
 
 class ObjectDatabaseTest : public ::testing::Test {
 protected:
-    ObjectDatabaseTest() {
-        std::string pattern = (temporaryDirectory() / "velmora-objectdb-test-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        file_ = folder_ / "default.db";
-    }
-    ~ObjectDatabaseTest() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
     ObjectDatabaseConfiguration configuration(std::uint64_t version = 3) const {
         return ObjectDatabaseConfiguration{file_, version, {noteClass()}, nullptr};
     }
@@ -70,8 +60,8 @@ protected:
         sqlite3_close(db);
     }
 
-    fs::path folder_;
-    fs::path file_;
+    testsupport::TemporaryFolder folder_{"objectdb-test"};
+    const fs::path file_ = folder_ / "default.db";
 };
 
 TEST_F(ObjectDatabaseTest, NewFileRecordsTheSchemaVersionAndKeepsOrderOfAddition) {

@@ -1,3 +1,4 @@
+// Image decoding, images made from bytes, and the named assets of the app's resources.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -109,4 +110,22 @@ TEST(ImageDecoding, BytesThatAreNoPictureGiveNothing) {
         EXPECT_FALSE(Image::fromData(bytes));
     }
     EXPECT_EQ(ImageDecoder::sniff(Data::fromString("GIF89a")), ImageFormat::unknown);
+}
+
+TEST(Images, EveryNamedAssetExistsForBothIdioms) {
+    const char* names[] = {"background", "back-btn", "btn-copy", "btn-error", "btn-success", "getMods",
+                           "like-btn-false", "like-btn-true", "wifi-no-internet", "tb-car-false", "tb-car-true",
+                           "tb-database-false", "tb-database-true", "tb-globe-false", "tb-globe-true",
+                           "tb-rockect-false", "tb-rockect-true", "tb-route-false", "tb-route-true",
+                           "search-phone", "filter-phone", "filter-phone-selected"};
+    for (const char* name : names) {
+        ImagePtr phone = Image::named(name);
+        ImagePtr pad = Image::named(std::string(name) + "-ipad");
+        ASSERT_TRUE(phone) << name;
+        ASSERT_TRUE(pad) << name;
+        EXPECT_GT(pad->size().width, phone->size().width) << name;
+    }
+    for (const char* name : {"search-ipad", "filter-ipad", "filter-ipad-selected"}) EXPECT_TRUE(Image::named(name)) << name;
+    EXPECT_FALSE(Image::named("no-such-asset"));
+    EXPECT_EQ(Image::named("background")->size(), (Size{390, 844}));
 }

@@ -1,8 +1,8 @@
+// Fonts resolved by name and the text layout that measures with them.
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/ui/Label.h"
 
 using namespace platform;
 
@@ -26,14 +26,6 @@ TEST(Fonts, RegisteredPostScriptNamesResolveExactly) {
     }
     EXPECT_EQ(Font::named("TitilliumWeb-SemiBold", 10)->weight(), FontWeight::semibold);
     EXPECT_EQ(Font::named("TitilliumWeb-Bold", 10)->weight(), FontWeight::bold);
-}
-
-TEST(Fonts, AnUnresolvedFontLeavesTheLabelWithTheDefaultFont) {
-    auto label = View::make<Label>();
-    label->setFont(Font::named("TitilliumWeb-Semibold", 44));
-    EXPECT_EQ(label->font(), Font::defaultFont());
-    label->setFont(Font::named("TitilliumWeb-SemiBold", 44));
-    EXPECT_EQ(label->font().fontName(), "TitilliumWeb-SemiBold");
 }
 
 TEST(TextMeasure, GrowsWithSizeAndTextAndWrapsToAWidth) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/RootView.h"
 
 using namespace platform;
@@ -131,24 +132,6 @@ TEST(ImageView, ContentModesPlaceTheImage) {
     EXPECT_EQ(ImageView::imageRect(square, bounds, ContentMode::center), (Rect{75, 25, 50, 50}));
 }
 
-TEST(Images, EveryNamedAssetExistsForBothIdioms) {
-    const char* names[] = {"background", "back-btn", "btn-copy", "btn-error", "btn-success", "getMods",
-                           "like-btn-false", "like-btn-true", "wifi-no-internet", "tb-car-false", "tb-car-true",
-                           "tb-database-false", "tb-database-true", "tb-globe-false", "tb-globe-true",
-                           "tb-rockect-false", "tb-rockect-true", "tb-route-false", "tb-route-true",
-                           "search-phone", "filter-phone", "filter-phone-selected"};
-    for (const char* name : names) {
-        ImagePtr phone = Image::named(name);
-        ImagePtr pad = Image::named(std::string(name) + "-ipad");
-        ASSERT_TRUE(phone) << name;
-        ASSERT_TRUE(pad) << name;
-        EXPECT_GT(pad->size().width, phone->size().width) << name;
-    }
-    for (const char* name : {"search-ipad", "filter-ipad", "filter-ipad-selected"}) EXPECT_TRUE(Image::named(name)) << name;
-    EXPECT_FALSE(Image::named("no-such-asset"));
-    EXPECT_EQ(Image::named("background")->size(), (Size{390, 844}));
-}
-
 TEST_F(ViewTest, ConstraintChangesLaidOutInsideAnAnimationMoveSmoothly) {
     auto panel = View::make<View>();
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -165,4 +148,12 @@ TEST_F(ViewTest, ConstraintChangesLaidOutInsideAnAnimationMoveSmoothly) {
     EXPECT_EQ(panel->frame().y(), 300);
     RunLoop::main().advance(seconds(0.5));
     EXPECT_NEAR(panel->presentationFrame().y(), 200, 1e-6);
+}
+
+TEST(Label, AnUnresolvedFontLeavesTheDefaultFont) {
+    auto label = View::make<Label>();
+    label->setFont(Font::named("TitilliumWeb-Semibold", 44));
+    EXPECT_EQ(label->font(), Font::defaultFont());
+    label->setFont(Font::named("TitilliumWeb-SemiBold", 44));
+    EXPECT_EQ(label->font().fontName(), "TitilliumWeb-SemiBold");
 }

@@ -11,22 +11,9 @@
 #include <sstream>
 
 #include "app/data/ContentDocumentDecoder.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tools/demo-catalog/CatalogText.h"
 #include "tools/demo-catalog/DemoCatalog.h"
-
-// fontconfig loses a few bytes once while parsing its configuration files (inside
-// FcInitLoadConfigAndFonts), and Pango loads that configuration on a thread of its own whose
-// hand-over ThreadSanitizer cannot see inside the uninstrumented library. The sanitizers read
-// these suppressions at start and exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -82,17 +69,19 @@ class DemoCatalogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        base_ = fs::temp_directory_path() / ("velmora-demo-catalog-" + std::to_string(::getpid()));
-        fs::remove_all(base_);
+        folder_ = std::make_unique<testsupport::TemporaryFolder>("demo-catalog");
+        base_ = folder_->path();
         first_ = democatalog::generateDemoCatalog(base_ / "first", testOptions());
         ASSERT_TRUE(first_.ok) << first_.error;
     }
-    static void TearDownTestSuite() { fs::remove_all(base_); }
+    static void TearDownTestSuite() { folder_.reset(); }
 
+    static std::unique_ptr<testsupport::TemporaryFolder> folder_;
     static fs::path base_;
     static democatalog::GenerationResult first_;
 };
 
+std::unique_ptr<testsupport::TemporaryFolder> DemoCatalogTest::folder_;
 fs::path DemoCatalogTest::base_;
 democatalog::GenerationResult DemoCatalogTest::first_;
 

@@ -8,7 +8,7 @@
 
 #include "app/data/ContentDatabase.h"
 #include "app/data/MopsRealmManager.h"
-#include "platform/foundation/Paths.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tools/catalog/CatalogCommand.h"
 
 namespace velmora::catalog {
@@ -18,16 +18,8 @@ namespace fs = std::filesystem;
 
 class CatalogTool : public ::testing::Test {
 protected:
-    CatalogTool() {
-        std::string pattern = (platform::temporaryDirectory() / "velmora-catalog-tool-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        ::setenv("VELMORA_DATA_DIR", folder_.c_str(), 1);
-    }
-    ~CatalogTool() override {
-        ContentDatabase::useFile(folder_ / "closed.db");
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    CatalogTool() { ::setenv("VELMORA_DATA_DIR", folder_.path().c_str(), 1); }
+    ~CatalogTool() override { ContentDatabase::useFile(folder_ / "closed.db"); }
     std::string write(const std::string& name, const std::string& text) {
         std::ofstream(folder_ / name) << text;
         return (folder_ / name).string();
@@ -39,7 +31,7 @@ protected:
         return command.run(views, out_, err_);
     }
 
-    fs::path folder_;
+    testsupport::TemporaryFolder folder_{"catalog-tool"};
     std::ostringstream out_, err_;
 };
 

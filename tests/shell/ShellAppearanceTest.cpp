@@ -9,6 +9,7 @@
 #include "app/shell/ScreenAppearance.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace velmora;
 using platform::Color;
@@ -84,11 +85,10 @@ TEST(FontStyles, MapToTheirNameAndSize) {
 
 TEST(FontStylesDeathTest, AMissingFontStopsTheProgramNamingIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto empty = std::filesystem::temp_directory_path() / "velmora-ui-no-fonts";
-    std::filesystem::create_directories(empty);
+    testsupport::TemporaryFolder empty("no-fonts");
     EXPECT_DEATH(
         {
-            setenv("VELMORA_RESOURCES", empty.c_str(), 1);
+            setenv("VELMORA_RESOURCES", empty.path().c_str(), 1);
             AdvancedProfessionalFontSelectionProviderSystem::fontForStyle(FontStyle::bold24);
         },
         "Failed to load the TitilliumWeb-Bold font\\.");

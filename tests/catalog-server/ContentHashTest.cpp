@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "tests/support/TemporaryFolder.h"
 #include "tools/catalog-server/ContentHash.h"
 
 namespace {
@@ -19,7 +20,8 @@ TEST(ContentHash, MatchesTheServiceCheckValues)
 
 TEST(ContentHash, FileAndMemoryAgreeAcrossTheBlockBoundary)
 {
-    auto path = std::filesystem::temp_directory_path() / ("velmora-hash-" + std::to_string(::getpid()));
+    testsupport::TemporaryFolder folder("hash");
+    const auto path = folder / "bytes";
     std::string bytes(4 * 1024 * 1024 + 1, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 31 % 251);
