@@ -3,9 +3,16 @@
 # Usage: scripts/test.sh [--sanitize address|thread] [ctest arguments...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh"
 san=()
-if [ "${1:-}" = "--sanitize" ]; then san=(--sanitize "$2"); shift 2; fi
+if [ "${1:-}" = "--sanitize" ]; then
+  if [ $# -lt 2 ]; then
+    echo "usage: scripts/test.sh [--sanitize address|thread] [ctest arguments...]" >&2
+    exit 2
+  fi
+  san=(--sanitize "$2")
+  shift 2
+fi
+bash "$root/scripts/setup.sh"
 build_dir=$(bash "$root/scripts/build.sh" "${san[@]}" | tail -n 1)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt}
