@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
+
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -24,21 +25,15 @@ struct FlowRun {
 
 class PiecesFlow : public ::testing::TestWithParam<FlowRun> {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        out = std::filesystem::temp_directory_path() / ("velmora-pieces-flow-" + std::to_string(rd()));
-    }
-    void TearDown() override { std::filesystem::remove_all(out); }
     void runFlow() {
         const FlowRun& r = GetParam();
         // Arguments are our own fixed names (no outside input reaches the shell).
         std::string cmd = "'" + kGallery + "' --flow '" + kFlows + "pieces-" + r.flow + ".yaml' --headless --device " +
                           r.device + (r.locale.empty() ? "" : " --locale " + r.locale) + " --out '" + out.string() +
-                          "' > '" + out.string() + ".log' 2>&1";
+                          "' > '" + (folder_ / "run.log").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
-        std::ifstream in(out.string() + ".log");
+        std::ifstream in(folder_ / "run.log");
         std::string log((std::istreambuf_iterator<char>(in)), {});
-        std::filesystem::remove(out.string() + ".log");
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     }
     json tree(const std::string& name) {
@@ -58,7 +53,8 @@ protected:
         return found.empty() ? json::object() : found.front();
     }
     bool pad() const { return GetParam().device == "tablet"; }
-    std::filesystem::path out;
+    testsupport::TemporaryFolder folder_{"pieces-flow"};
+    const std::filesystem::path out = folder_ / "out";  // the program's --out; its log lies beside it
 };
 
 TEST_P(PiecesFlow, Passes) {
