@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
+
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -25,25 +26,18 @@ void collectTypes(const nlohmann::json& node, std::vector<std::string>& types) {
 
 class ConnectivityFlow : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        out = std::filesystem::temp_directory_path() / ("velmora-connectivity-flow-" + std::to_string(rd()));
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(out);
-        std::filesystem::remove(out.string() + ".log");
-    }
     std::string log() const {
-        std::ifstream in(out.string() + ".log");
+        std::ifstream in(folder_ / "run.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::filesystem::path out;
+    testsupport::TemporaryFolder folder_{"connectivity-flow"};
+    const std::filesystem::path out = folder_ / "out";  // the program's --out; its log lies beside it
 };
 
 TEST_P(ConnectivityFlow, ShowsTheAlertOncePerOutage) {
     // Arguments are our own fixed paths and a preset name (no outside input reaches the shell).
     const std::string command = "LANGUAGE=en '" + kGallery + "' --flow '" + kFlow + "' --headless --device " +
-                                GetParam() + " --out '" + out.string() + "' > '" + out.string() + ".log' 2>&1";
+                                GetParam() + " --out '" + out.string() + "' > '" + (folder_ / "run.log").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log();
     EXPECT_NE(log().find("Flow passed (headless)"), std::string::npos) << log();
