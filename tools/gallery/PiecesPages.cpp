@@ -116,7 +116,15 @@ void downloadButtonPage(RootView& root) {
 
 std::vector<Page> piecesPages() {
     return {
+        // The cards in every state: with and without a picture, favourite on and off, a long title.
         {"catalog-cells", [](RootView& root) { catalogScreen(root); }},
+        // The top bar in title mode above a scrolled grid.
+        {"top-bar-title",
+         [](RootView& root) {
+             auto screen = catalogScreen(root);
+             screen->grid().setContentOffset({0, isPad() ? 260.0 : 180.0}, false);
+             root.layoutIfNeeded();
+         }},
         searchPage("top-bar-search", ""),
         searchPage("search-dropdown-1", "drift"),
         searchPage("search-dropdown-5", "y"),
