@@ -1,116 +1,17 @@
 // The local catalog server against the Dropbox wire facts, driven by a plain HTTP client.
-#include <gtest/gtest.h>
-#include <httplib.h>
+#include <limits>
+#include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <mutex>
-
-#include <nlohmann/json.hpp>
-
-#include "platform/foundation/Base64.h"
 #include "platform/foundation/Paths.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tools/catalog-server/CatalogServer.h"
+#include "tests/catalog-server/CatalogServerFixture.h"
+#include "tools/catalog-server/ServerClock.h"
 
+namespace catalogtest {
 namespace {
 
-namespace fs = std::filesystem;
 using catalogserver::CatalogServer;
 using catalogserver::FaultSwitches;
 using nlohmann::json;
-
-constexpr const char* appKey = "testkey00000001";
-constexpr const char* appSecret = "testsecret00001";
-constexpr const char* code = "CodeCodeCodeCodeCodeCodeCodeCodeCodeCodeCod";
-constexpr const char* refreshToken = "RefreshRefreshRefreshRefreshRefreshRefreshRefreshRefreshRefresh1";
-const std::string unicodeName = "\xC3\x9Cn\xC3\xAF \xF0\x9F\x98\x80.png";  // "Ünï 😀.png"
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class CatalogServerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        root_ = base_ / "root";
-        writeFile(root_ / "mods" / "Content.json", "hello");
-        writeFile(root_ / "mods" / unicodeName, "picture bytes");
-        writeFile(base_ / "secret.txt", "outside the root");
-        fs::create_symlink(base_ / "secret.txt", root_ / "mods" / "escape.txt");
-
-        settings_.appKey = appKey;
-        settings_.appSecret = appSecret;
-        settings_.authorizationCodes = {code};
-        settings_.refreshTokens = {refreshToken};
-        settings_.linkLifetimeSeconds = 600;
-        server_ = std::make_unique<CatalogServer>(root_, settings_);
-        server_->setRequestLog([this](const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_ += line + "\n";
-        });
-        ASSERT_TRUE(server_->start());
-        ASSERT_GT(server_->port(), 0);
-    }
-
-    void TearDown() override
-    {
-        server_.reset();
-    }
-
-    httplib::Client client() const
-    {
-        httplib::Client client("127.0.0.1", server_->port());
-        client.set_read_timeout(10);
-        return client;
-    }
-
-    httplib::Result tokenRequest(const std::string& body, const std::string& key = appKey, const std::string& secret = appSecret)
-    {
-        httplib::Headers headers = {{"Authorization", "Basic " + platform::base64Encode(key + ":" + secret)}};
-        return client().Post("/oauth2/token", headers, body, "application/x-www-form-urlencoded");
-    }
-
-    std::string accessToken()
-    {
-        auto res = tokenRequest(std::string("refresh_token=") + refreshToken + "&grant_type=refresh_token");
-        EXPECT_TRUE(res && res->status == 200);
-        return res ? json::parse(res->body).value("access_token", "") : "";
-    }
-
-    httplib::Result download(const std::string& argument, const std::string& token)
-    {
-        httplib::Headers headers = {{"Authorization", "Bearer " + token}, {"Dropbox-API-Arg", argument}};
-        return client().Post("/2/files/download", headers);
-    }
-
-    httplib::Result temporaryLink(const std::string& body, const std::string& token)
-    {
-        return client().Post("/2/files/get_temporary_link", {{"Authorization", "Bearer " + token}}, body, "application/json");
-    }
-
-    std::string log()
-    {
-        std::lock_guard lock(logMutex_);
-        return log_;
-    }
-
-    testsupport::TemporaryFolder folder_{"catalog-server"};
-    const fs::path base_ = folder_.path();
-    fs::path root_;
-    catalogserver::ServerSettings settings_;
-    std::unique_ptr<CatalogServer> server_;
-    std::mutex logMutex_;
-    std::string log_;
-};
 
 TEST_F(CatalogServerTest, CodeGrantIsOneTimeAndIssuesARefreshTokenThatWorks)
 {
@@ -179,12 +80,47 @@ TEST_F(CatalogServerTest, TokenEndpointRejectsBadGrantsAndCredentials)
         }
     }
 
-    // Credentials in the form instead of Basic.
-    auto res = client().Post("/oauth2/token",
-        std::string("grant_type=refresh_token&refresh_token=") + refreshToken + "&client_id=" + appKey + "&client_secret=" + appSecret,
+    auto anonymous = client().Post("/oauth2/token", std::string("grant_type=refresh_token&refresh_token=") + refreshToken,
         "application/x-www-form-urlencoded");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 400);
+    EXPECT_EQ(json::parse(anonymous->body)["error"], "invalid_request");
+}
+
+TEST_F(CatalogServerTest, TokenEndpointTakesGrantAndCredentialsInEveryForm)
+{
+    const std::string grant = std::string("grant_type=refresh_token&refresh_token=") + refreshToken;
+    const std::string credentials = std::string("client_id=") + appKey + "&client_secret=" + appSecret;
+    const httplib::Headers basic = {{"Authorization", "Basic " + platform::base64Encode(std::string(appKey) + ":" + appSecret)}};
+    struct Case {
+        const char* name;
+        std::string query;
+        std::string body;
+        httplib::Headers headers;
+        std::string contentType;
+    };
+    const std::vector<Case> cases = {
+        {"form body, form credentials", "", grant + "&" + credentials, {}, "application/x-www-form-urlencoded"},
+        {"form body, Basic", "", grant, basic, "application/x-www-form-urlencoded"},
+        // What the official SDKs send for a refresh: everything in the query, no body.
+        {"query only", grant + "&" + credentials, "", {}, "application/json"},
+        {"query grant, Basic", grant, "", basic, "application/x-www-form-urlencoded"},
+        {"query grant, form credentials", grant, credentials, {}, "application/x-www-form-urlencoded"},
+        {"form grant, query credentials", credentials, grant, {}, "application/x-www-form-urlencoded"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto res = client().Post("/oauth2/token" + (test.query.empty() ? "" : "?" + test.query), test.headers, test.body, test.contentType);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << res->body;
+        EXPECT_EQ(download(R"({"path": "/mods/content.json"})", json::parse(res->body).value("access_token", ""))->status, 200);
+    }
+    // A code grant in the query string, redeemed once.
+    auto codeGrant = client().Post(std::string("/oauth2/token?grant_type=authorization_code&code=") + code + "&" + credentials,
+        httplib::Headers {}, "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(codeGrant);
+    EXPECT_EQ(codeGrant->status, 200);
+    EXPECT_TRUE(json::parse(codeGrant->body).contains("refresh_token"));
 }
 
 TEST_F(CatalogServerTest, AccessTokensExpireByClockOrOnDemand)
@@ -255,21 +191,10 @@ TEST_F(CatalogServerTest, PostWithoutContentLengthIsAnsweredAtOnce)
     // What `curl -X POST` sends for a download: no body and no Content-Length.
     auto request = "POST /2/files/download HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + accessToken()
         + "\r\nDropbox-API-Arg: {\"path\": \"/mods/content.json\"}\r\nConnection: close\r\n\r\n";
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(socket, 0);
-    timeval timeout {5, 0};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server_->port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::send(socket, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
-        reply.append(buffer, static_cast<size_t>(got));
-    ::close(socket);
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send(request));
+    auto reply = connection.receiveAll();
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_EQ(reply.substr(reply.size() - 5), "hello");
 }
@@ -363,6 +288,38 @@ TEST_F(CatalogServerTest, TemporaryLinksServeUntilTheyExpire)
     EXPECT_EQ(lines.find(route.substr(6)), std::string::npos);
     EXPECT_NE(lines.find("GET /temp/" + route.substr(6, 4) + "… /mods/Content.json -> 200"), std::string::npos) << lines;
     EXPECT_NE(lines.find("POST /2/files/get_temporary_link /mods/CONTENT.json -> 200"), std::string::npos) << lines;
+}
+
+TEST_F(CatalogServerTest, TemporaryLinksNameTheConfiguredAddressNeverTheHostHeader)
+{
+    auto publicSettings = settings_;
+    publicSettings.publicBaseUrl = "https://catalog.example:8443";
+    auto published = makeServer(publicSettings);
+    ASSERT_TRUE(published);
+    struct Case {
+        const CatalogServer* server;
+        std::string expectedBase;
+    };
+    const std::vector<Case> cases = {{server_.get(), server_->baseUrl()}, {published.get(), "https://catalog.example:8443"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.expectedBase);
+        httplib::Client other("127.0.0.1", test.server->port());
+        auto token = json::parse(other.Post("/oauth2/token", "grant_type=refresh_token&refresh_token=" + std::string(refreshToken)
+                                          + "&client_id=" + appKey + "&client_secret=" + appSecret,
+                                          "application/x-www-form-urlencoded")->body)["access_token"].get<std::string>();
+        for (const char* host : {"attacker.example", "127.0.0.1:1"}) {
+            auto res = other.Post("/2/files/get_temporary_link", {{"Authorization", "Bearer " + token}, {"Host", host}},
+                R"({"path": "/mods/content.json"})", "application/json");
+            ASSERT_TRUE(res);
+            ASSERT_EQ(res->status, 200);
+            auto link = json::parse(res->body)["link"].get<std::string>();
+            EXPECT_EQ(link.rfind(test.expectedBase + "/temp/", 0), 0u) << link;
+        }
+    }
+    std::string error;
+    for (const char* url : {"ftp://catalog.example", "http://", "http://catalog.example/path", "catalog.example"}) {
+        EXPECT_FALSE(catalogserver::parseSettings(json({{"appKey", "k"}, {"appSecret", "s"}, {"publicBaseUrl", url}}).dump(), &error)) << url;
+    }
 }
 
 TEST_F(CatalogServerTest, FaultSwitchesFailRequestsUntilTurnedOff)
@@ -469,6 +426,48 @@ TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)
     EXPECT_TRUE(sawRecovery);
 }
 
+TEST_F(CatalogServerTest, AdminSwitchesOutOfRangeAnswer400AndChangeNothing)
+{
+    auto token = accessToken();
+    const std::vector<std::string> bodies = {
+        R"({"advanceClockSeconds": 2147483647})",
+        R"({"advanceClockSeconds": -1})",
+        R"({"advanceClockSeconds": 1.5})",
+        R"({"advanceClockSeconds": "60"})",
+        R"({"latencyMs": 1.9})",
+        R"({"latencyMs": 4294967396})",
+        R"({"latencyMs": 600001})",
+        R"({"latencyMs": -1})",
+        R"({"failEveryNth": 18446744073709551615})",
+        R"({"refuseForMs": 1e9})",
+        R"({"serverErrors": 1})",
+        R"({"latency": 10})",
+        // A valid member does not take effect when another one is bad.
+        R"({"serverErrors": true, "expireTokens": true, "advanceClockSeconds": 20000, "latencyMs": -5})",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        auto res = client().Post("/__admin/faults", body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_FALSE(res->body.empty());
+    }
+    EXPECT_EQ(json::parse(client().Get("/__admin/faults")->body),
+        json::parse(R"({"latencyMs": 0, "failEveryNth": 0, "serverErrors": false, "dropMidBody": false,
+            "refuseConnections": false, "requestCount": 1})"));
+    EXPECT_EQ(download(R"({"path": "/mods/content.json"})", token)->status, 200);
+
+    // The clock moves ten years ahead at most, in one step or in many.
+    const std::string maxStep = std::to_string(catalogserver::ServerClock::maxOffsetSeconds);
+    EXPECT_EQ(client().Post("/__admin/faults", R"({"advanceClockSeconds": 1})", "application/json")->status, 200);
+    EXPECT_EQ(client().Post("/__admin/faults", R"({"advanceClockSeconds": )" + maxStep + "}", "application/json")->status, 400);
+    EXPECT_FALSE(server_->advanceClock(std::numeric_limits<int>::max()));
+    EXPECT_EQ(client().Post("/__admin/faults", R"({"advanceClockSeconds": 14399, "latencyMs": 600000})", "application/json")->status, 200);
+    EXPECT_EQ(server_->faults().latencyMs, 600000);
+    EXPECT_EQ(client().Post("/__admin/faults", R"({"latencyMs": 0})", "application/json")->status, 200);
+    EXPECT_EQ(download(R"({"path": "/mods/content.json"})", token)->status, 401) << "the token expired with the clock";
+}
+
 TEST(CatalogServerSettings, ReadsTheDemoSettings)
 {
     std::string error;
@@ -484,3 +483,4 @@ TEST(CatalogServerSettings, ReadsTheDemoSettings)
 }
 
 }  // namespace
+}  // namespace catalogtest

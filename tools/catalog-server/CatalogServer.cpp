@@ -1,7 +1,6 @@
 #include "tools/catalog-server/CatalogServer.h"
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,14 +20,6 @@ namespace catalogserver {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// One worker per connection (httplib keeps a worker on a kept-alive connection): room for a client
-// that opens some sixty connections at once.
-constexpr size_t workerThreads = 96;
-
-}  // namespace
-
 // Puts the parts together: the routes on the listener, the fault switches in front of the routes,
 // and the admin route's changes to listening carried out off the worker threads.
 class CatalogServer::Impl {
@@ -39,10 +30,11 @@ public:
         , tokens_(settings_, clock_)
         , replies_(faults_)
         , oauth_(settings_, tokens_, replies_)
-        , files_(settings_, tree_, clock_, oauth_, replies_, [this] { return listener_.baseUrl(); })
+        , files_(settings_, tree_, clock_, oauth_, replies_, [this] { return linkBase(); })
         , admin_(faults_, tokens_, clock_,
               {[this](int refuseForMs) { followRefusing(refuseForMs); }, [this] { return requestCount_.load(); }})
-        , listener_([this](httplib::Server& server) { configure(server); })
+        , listener_([this](httplib::Server& server) { configure(server); },
+              [this](const std::string& method, const std::string& path, int status) { logRejection(method, path, status); })
     {
     }
 
@@ -78,6 +70,7 @@ public:
     size_t requestCount() const { return requestCount_.load(); }
     bool advanceClock(int seconds) { return clock_.advance(seconds); }
     void setRequestLog(RequestLog log) { logger_.setSink(std::move(log)); }
+    void setConnectionLimits(const ConnectionLimits& limits) { listener_.setLimits(limits); }
     const HttpListener& listener() const { return listener_; }
 
 private:
@@ -92,6 +85,9 @@ private:
     // The admin route changed refuseConnections: carried out shortly, off the worker thread (stopping
     // the HTTP server joins its workers), after the admin reply went out.
     void followRefusing(int refuseForMs);
+    void logRejection(const std::string& method, const std::string& path, int status);
+    // Links name the configured public address, never one the client put in its Host header.
+    std::string linkBase() const { return settings_.publicBaseUrl.empty() ? listener_.baseUrl() : settings_.publicBaseUrl; }
 
     ServerSettings settings_;
     ServerClock clock_;
@@ -114,16 +110,6 @@ private:
 
 void CatalogServer::Impl::configure(httplib::Server& server)
 {
-    server.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
-    // Headers and body leave in separate writes; without TCP_NODELAY every small reply would
-    // wait for the peer's delayed acknowledgement.
-    server.set_tcp_nodelay(true);
-    // Short keep-alive so that refusing connections and stopping take effect quickly.
-    server.set_keep_alive_timeout(1);
-    server.set_keep_alive_max_count(100);
-    server.set_read_timeout(10);
-    server.set_write_timeout(30);
-
     using namespace std::placeholders;
     const RouteHandler token = std::bind(&OAuthRoutes::handleToken, &oauth_, _1, _2, _3);
     const RouteHandler download = std::bind(&FileRoutes::handleDownload, &files_, _1, _2, _3);
@@ -131,23 +117,11 @@ void CatalogServer::Impl::configure(httplib::Server& server)
     const RouteHandler linkFetch = std::bind(&FileRoutes::handleLinkFetch, &files_, _1, _2, _3);
     const RouteHandler admin = std::bind(&AdminRoute::handle, &admin_, _1, _2, _3);
 
-    // A POST without Content-Length or Transfer-Encoding has no body, but httplib would read
-    // until the connection closes; such requests are dispatched before that read.
-    std::map<std::string, std::pair<RouteHandler, Faults>> bodilessPosts = {{"/oauth2/token", {token, Faults::apply}},
-        {"/2/files/download", {download, Faults::apply}}, {"/2/files/get_temporary_link", {temporaryLink, Faults::apply}},
-        {"/__admin/faults", {admin, Faults::skip}}};
-    server.set_pre_routing_handler([this, bodilessPosts](const httplib::Request& req, httplib::Response& res) {
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Dropbox-Request-Id", randomHex(32));
         RequestLogger::beginRequest();
         if (req.path.rfind("/__admin/", 0) != 0)
             ++requestCount_;
-        if (req.method == "POST" && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
-            auto route = bodilessPosts.find(req.path);
-            if (route != bodilessPosts.end()) {
-                run(route->second.first, route->second.second, req, std::string(), res);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { logger_.log(req, res); });
@@ -212,6 +186,17 @@ void CatalogServer::Impl::followRefusing(int refuseForMs)
     });
 }
 
+void CatalogServer::Impl::logRejection(const std::string& method, const std::string& path, int status)
+{
+    httplib::Request req;
+    req.method = method.empty() ? "-" : method;
+    req.path = path.empty() ? "-" : path;
+    httplib::Response res;
+    res.status = status;
+    RequestLogger::beginRequest();
+    logger_.log(req, res);
+}
+
 // ---- public face
 
 CatalogServer::CatalogServer(fs::path root, ServerSettings settings)
@@ -232,5 +217,6 @@ void CatalogServer::expireAllTokens() { impl_->expireAllTokens(); }
 size_t CatalogServer::requestCount() const { return impl_->requestCount(); }
 bool CatalogServer::advanceClock(int seconds) { return impl_->advanceClock(seconds); }
 void CatalogServer::setRequestLog(RequestLog log) { impl_->setRequestLog(std::move(log)); }
+void CatalogServer::setConnectionLimits(const ConnectionLimits& limits) { impl_->setConnectionLimits(limits); }
 
 }  // namespace catalogserver

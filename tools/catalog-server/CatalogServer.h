@@ -5,15 +5,19 @@
 // One HTTP server on one host/port serves everything. Fault switches let tests and demos
 // make it slow, failing, cut short or unreachable.
 //
-// Threads: the server runs on its own threads (one listener plus a pool of workers). Every
-// public method may be called from any thread; start() returns once the socket is listening.
-// The destructor stops the server.
+// A request reaches the routes only once it has arrived whole, within the size limits and
+// deadlines of ConnectionLimits (see ConnectionGate.h).
+//
+// Threads: the server runs on its own threads (a listener, a connection gate and a pool of
+// workers). Every public method may be called from any thread; start() returns once the socket
+// is listening. The destructor stops the server.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "tools/catalog-server/ConnectionLimits.h"
 #include "tools/catalog-server/FaultInjector.h"
 #include "tools/catalog-server/ServerSettings.h"
 
@@ -53,6 +57,7 @@ public:
 
     // Set before start().
     void setRequestLog(RequestLog log);
+    void setConnectionLimits(const ConnectionLimits& limits);
 
 private:
     class Impl;

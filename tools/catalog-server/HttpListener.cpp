@@ -20,6 +20,12 @@ bool HttpListener::start(const std::string& host, int port, bool refusing)
     return true;
 }
 
+void HttpListener::setLimits(const ConnectionLimits& limits)
+{
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
 void HttpListener::stop()
 {
     std::lock_guard lock(mutex_);
@@ -57,7 +63,7 @@ std::string HttpListener::baseUrl() const
 
 bool HttpListener::listenLocked(int port, int attempts)
 {
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<GatedServer>(limits_, rejections_);
     configure_(*server);
     // httplib's default socket options add SO_REUSEPORT, which would let a second server share
     // the port; and it listens with a backlog of 5, too short for a client that opens dozens of

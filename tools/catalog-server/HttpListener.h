@@ -1,6 +1,6 @@
 #pragma once
 // The listening side of the catalog server: binds host:port, runs the HTTP server on its own
-// threads (a listener and a pool of workers), and stops listening and listens again on the
+// threads (a listener, the connection gate and a pool of workers; see ConnectionGate.h), and stops listening and listens again on the
 // same port on demand (the refuseConnections switch). Routes are installed by the `configure`
 // callback each time a server is created.
 //
@@ -14,19 +14,26 @@
 
 #include <httplib.h>
 
+#include "tools/catalog-server/ConnectionGate.h"
+#include "tools/catalog-server/ConnectionLimits.h"
+
 namespace catalogserver {
 
 class HttpListener {
 public:
     using Configure = std::function<void(httplib::Server& server)>;
 
-    explicit HttpListener(Configure configure)
+    HttpListener(Configure configure, GatedServer::RejectionLog rejections)
         : configure_(std::move(configure))
+        , rejections_(std::move(rejections))
     {
     }
     ~HttpListener() { stop(); }
     HttpListener(const HttpListener&) = delete;
     HttpListener& operator=(const HttpListener&) = delete;
+
+    // Takes effect the next time the listener starts listening.
+    void setLimits(const ConnectionLimits& limits);
 
     // Binds (port 0 picks a free port); when `refusing`, closes the socket again at once but
     // keeps the port. False when the address cannot be bound or the listener already runs.
@@ -46,8 +53,10 @@ private:
     void unlistenLocked();
 
     const Configure configure_;
+    const GatedServer::RejectionLog rejections_;
     mutable std::mutex mutex_;
-    std::unique_ptr<httplib::Server> http_;  // GUARDED_BY(mutex_)
+    ConnectionLimits limits_;                // GUARDED_BY(mutex_)
+    std::unique_ptr<GatedServer> http_;      // GUARDED_BY(mutex_)
     std::thread thread_;                     // GUARDED_BY(mutex_)
     std::string host_;                       // GUARDED_BY(mutex_)
     bool started_ = false;                   // GUARDED_BY(mutex_)

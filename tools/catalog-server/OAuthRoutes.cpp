@@ -38,7 +38,10 @@ bool OAuthRoutes::authorize(const httplib::Request& req, httplib::Response& res,
 
 void OAuthRoutes::handleToken(const httplib::Request& req, const std::string& body, httplib::Response& res)
 {
+    // The grant and the client credentials come as form fields, in the query string, or both.
     auto form = parseForm(body);
+    for (const auto& [name, value] : req.params)
+        form.emplace(name, value);
     auto field = [&form](const std::string& name) {
         auto it = form.find(name);
         return it == form.end() ? std::string() : it->second;

@@ -1,6 +1,6 @@
 #pragma once
-// The OAuth side of the server: the token endpoint (both grants, client credentials as Basic or
-// form fields) and the bearer check of the API routes. State lives in the TokenStore. Any thread.
+// The OAuth side of the server: the token endpoint (both grants; grant and client credentials
+// in a form body or the query string, credentials also as HTTP Basic) and the bearer check of the API routes. State lives in the TokenStore. Any thread.
 #include <string>
 
 #include <httplib.h>

@@ -56,6 +56,15 @@ bool readSeconds(const nlohmann::json& object, const char* key, int& out, std::s
 
 }  // namespace
 
+bool validPublicBaseUrl(const std::string& url)
+{
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos || (url.substr(0, scheme) != "http" && url.substr(0, scheme) != "https"))
+        return false;
+    auto host = url.substr(scheme + 3);
+    return !host.empty() && host.find_first_of("/?#@ \t\r\n") == std::string::npos;
+}
+
 std::optional<ServerSettings> parseSettings(const std::string& json, std::string* error)
 {
     auto object = nlohmann::json::parse(json, nullptr, false);
@@ -70,8 +79,13 @@ std::optional<ServerSettings> parseSettings(const std::string& json, std::string
         || !readSeconds(object, "accessTokenLifetimeSeconds", settings.accessTokenLifetimeSeconds, error)
         || !readSeconds(object, "linkLifetimeSeconds", settings.linkLifetimeSeconds, error)
         || !readString(object, "scope", settings.scope, error) || !readString(object, "accountId", settings.accountId, error)
-        || !readString(object, "uid", settings.uid, error))
+        || !readString(object, "uid", settings.uid, error)
+        || !readString(object, "publicBaseUrl", settings.publicBaseUrl, error))
         return std::nullopt;
+    if (!settings.publicBaseUrl.empty() && !validPublicBaseUrl(settings.publicBaseUrl)) {
+        fail(error, "\"publicBaseUrl\" must be http:// or https:// and a host, without a path");
+        return std::nullopt;
+    }
     if (settings.appKey.empty() || settings.appSecret.empty()) {
         fail(error, "\"appKey\" and \"appSecret\" are required");
         return std::nullopt;

@@ -20,13 +20,18 @@ struct ServerSettings {
     std::string scope = "account_info.read files.content.read files.metadata.read";
     std::string accountId = "dbid:AADemoCatalogAccount000000000000000";
     std::string uid = "4815162342";
+    // "http://host:port" that temporary links start with; empty: the address the server listens on.
+    std::string publicBaseUrl;
 };
 
 // Reads a settings file (JSON object with the members "appKey", "appSecret",
 // "authorizationCodes", "refreshTokens", "accessTokenLifetimeSeconds", "linkLifetimeSeconds",
-// "scope", "accountId", "uid"; absent members keep their defaults). On failure returns nothing
+// "scope", "accountId", "uid", "publicBaseUrl"; absent members keep their defaults). On failure returns nothing
 // and, when `error` is given, a one-line reason.
 std::optional<ServerSettings> loadSettings(const std::filesystem::path& path, std::string* error = nullptr);
+
+// "http://host[:port]" or "https://host[:port]", nothing after the host.
+bool validPublicBaseUrl(const std::string& url);
 
 // The same from JSON text.
 std::optional<ServerSettings> parseSettings(const std::string& json, std::string* error = nullptr);

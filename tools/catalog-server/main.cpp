@@ -12,7 +12,7 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: velmora-catalog-server --root DIR --settings FILE [--host 127.0.0.1] [--port N]\n"
+    std::cerr << "usage: velmora-catalog-server --root DIR --settings FILE [--host 127.0.0.1] [--port N] [--public-url URL]\n"
                  "       [--latency-ms N] [--fail-every N] [--server-errors] [--drop-mid-body] [--refuse]\n"
                  "SIGUSR1 toggles refusing connections; POST /__admin/faults (loopback) sets every switch.\n";
 }
@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     std::string settingsPath;
     std::string host = "127.0.0.1";
     int port = 0;
+    std::string publicUrl;
     catalogserver::FaultSwitches faults;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
             ok = value(settingsPath);
         else if (option == "--host")
             ok = value(host);
+        else if (option == "--public-url")
+            ok = value(publicUrl) && catalogserver::validPublicBaseUrl(publicUrl);
         else if (option == "--port")
             ok = number(port) && port <= 65535;
         else if (option == "--latency-ms")
@@ -104,6 +107,8 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    if (!publicUrl.empty())
+        settings->publicBaseUrl = publicUrl;
     catalogserver::CatalogServer server(root, *settings);
     server.setRequestLog([](const std::string& line) {
         std::string text = timestamp() + " " + line + "\n";
