@@ -42,6 +42,10 @@ public:
 
     bool start(const std::string& host, int port)
     {
+        {
+            std::lock_guard lock(controlMutex_);
+            stopping_ = false;
+        }
         faults_.resume();
         return listener_.start(host, port, faults_.current().refuseConnections);
     }
@@ -52,6 +56,7 @@ public:
         std::vector<std::thread> controls;
         {
             std::lock_guard lock(controlMutex_);
+            stopping_ = true;
             controls.swap(controlThreads_);
         }
         for (auto& thread : controls)
@@ -103,6 +108,7 @@ private:
 
     std::mutex controlMutex_;
     std::vector<std::thread> controlThreads_;  // GUARDED_BY(controlMutex_)
+    bool stopping_ = false;                    // GUARDED_BY(controlMutex_)
 
     // Last: stopped first, while everything its routes use is still there.
     HttpListener listener_;
@@ -172,6 +178,8 @@ void CatalogServer::Impl::run(
 void CatalogServer::Impl::followRefusing(int refuseForMs)
 {
     std::lock_guard lock(controlMutex_);
+    if (stopping_)
+        return;
     controlThreads_.emplace_back([this, refuseForMs] {
         // Let the admin reply go out before its worker is joined.
         if (!faults_.pause(50))
@@ -188,6 +196,8 @@ void CatalogServer::Impl::followRefusing(int refuseForMs)
 
 void CatalogServer::Impl::logRejection(const std::string& method, const std::string& path, int status)
 {
+    if (path.rfind("/__admin/", 0) != 0)
+        ++requestCount_;
     httplib::Request req;
     req.method = method.empty() ? "-" : method;
     req.path = path.empty() ? "-" : path;

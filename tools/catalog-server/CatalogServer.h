@@ -6,7 +6,7 @@
 // make it slow, failing, cut short or unreachable.
 //
 // A request reaches the routes only once it has arrived whole, within the size limits and
-// deadlines of ConnectionLimits (see ConnectionGate.h).
+// deadlines of ConnectionLimits (see GatedServer.h).
 //
 // Threads: the server runs on its own threads (a listener, a connection gate and a pool of
 // workers). Every public method may be called from any thread; start() returns once the socket

@@ -1,8 +1,8 @@
 #pragma once
 // The listening side of the catalog server: binds host:port, runs the HTTP server on its own
-// threads (a listener, the connection gate and a pool of workers; see ConnectionGate.h), and stops listening and listens again on the
-// same port on demand (the refuseConnections switch). Routes are installed by the `configure`
-// callback each time a server is created.
+// threads (a listener, the connection gate and a pool of workers; see GatedServer.h), and stops
+// listening and listens again on the same port on demand (the refuseConnections switch). Routes
+// are installed by the `configure` callback each time a server is created.
 //
 // Threads: any thread except a worker may call every method (stopping joins the workers).
 #include <atomic>
@@ -14,7 +14,7 @@
 
 #include <httplib.h>
 
-#include "tools/catalog-server/ConnectionGate.h"
+#include "tools/catalog-server/GatedServer.h"
 #include "tools/catalog-server/ConnectionLimits.h"
 
 namespace catalogserver {

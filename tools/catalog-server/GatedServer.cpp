@@ -1,4 +1,4 @@
-#include "tools/catalog-server/ConnectionGate.h"
+#include "tools/catalog-server/GatedServer.h"
 
 #include <fcntl.h>
 #include <netdb.h>
