@@ -52,17 +52,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::unique_ptr<catalogserver::CatalogServer> makeServer(
-        const catalogserver::ServerSettings& settings, const catalogserver::ConnectionLimits& limits = {});
+    std::unique_ptr<catalogserver::CatalogServer> makeServer(const catalogserver::ServerSettings& settings,
+                                                             const catalogserver::ConnectionLimits& limits = {});
 
     httplib::Client client() const;
-    httplib::Result tokenRequest(const std::string& body, const std::string& key = appKey, const std::string& secret = appSecret);
+    httplib::Result tokenRequest(const std::string& body, const std::string& key = appKey,
+                                 const std::string& secret = appSecret);
     std::string accessToken();
     httplib::Result download(const std::string& argument, const std::string& token);
     httplib::Result temporaryLink(const std::string& body, const std::string& token);
     std::string log();
 
-    testsupport::TemporaryFolder folder_ {"catalog-server"};
+    testsupport::TemporaryFolder folder_{"catalog-server"};
     const fs::path base_ = folder_.path();
     fs::path root_;
     catalogserver::ServerSettings settings_;

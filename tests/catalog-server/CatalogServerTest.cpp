@@ -13,8 +13,7 @@ using catalogserver::CatalogServer;
 using catalogserver::FaultSwitches;
 using nlohmann::json;
 
-TEST_F(CatalogServerTest, CodeGrantIsOneTimeAndIssuesARefreshTokenThatWorks)
-{
+TEST_F(CatalogServerTest, CodeGrantIsOneTimeAndIssuesARefreshTokenThatWorks) {
     auto first = tokenRequest(std::string("code=") + code + "&grant_type=authorization_code");
     ASSERT_TRUE(first);
     ASSERT_EQ(first->status, 200);
@@ -31,7 +30,8 @@ TEST_F(CatalogServerTest, CodeGrantIsOneTimeAndIssuesARefreshTokenThatWorks)
     auto second = tokenRequest(std::string("code=") + code + "&grant_type=authorization_code");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->status, 400);
-    EXPECT_EQ(json::parse(second->body), json::parse(R"({"error": "invalid_grant", "error_description": "code doesn't exist or has expired"})"));
+    EXPECT_EQ(json::parse(second->body),
+              json::parse(R"({"error": "invalid_grant", "error_description": "code doesn't exist or has expired"})"));
 
     auto refreshed = tokenRequest("refresh_token=" + issued + "&grant_type=refresh_token");
     ASSERT_TRUE(refreshed);
@@ -48,8 +48,7 @@ TEST_F(CatalogServerTest, CodeGrantIsOneTimeAndIssuesARefreshTokenThatWorks)
     EXPECT_EQ(afterRestart->status, 200);
 }
 
-TEST_F(CatalogServerTest, TokenEndpointRejectsBadGrantsAndCredentials)
-{
+TEST_F(CatalogServerTest, TokenEndpointRejectsBadGrantsAndCredentials) {
     struct Case {
         std::string body;
         std::string key;
@@ -62,9 +61,11 @@ TEST_F(CatalogServerTest, TokenEndpointRejectsBadGrantsAndCredentials)
         {refresh, appKey, "wrongsecret0000", "invalid_client", ""},
         {refresh, "wrongkey0000000", appSecret, "invalid_client", ""},
         {"refresh_token=NoSuchTokenAnywhere&grant_type=refresh_token", appKey, appSecret, "invalid_grant",
-            "refresh token is invalid or revoked"},
-        {"refresh_token=not%20a%20token&grant_type=refresh_token", appKey, appSecret, "invalid_grant", "refresh token is malformed"},
-        {"code=unknown&grant_type=authorization_code", appKey, appSecret, "invalid_grant", "code doesn't exist or has expired"},
+         "refresh token is invalid or revoked"},
+        {"refresh_token=not%20a%20token&grant_type=refresh_token", appKey, appSecret, "invalid_grant",
+         "refresh token is malformed"},
+        {"code=unknown&grant_type=authorization_code", appKey, appSecret, "invalid_grant",
+         "code doesn't exist or has expired"},
         {"grant_type=password", appKey, appSecret, "unsupported_grant_type", ""},
     };
     for (const auto& test : cases) {
@@ -80,18 +81,19 @@ TEST_F(CatalogServerTest, TokenEndpointRejectsBadGrantsAndCredentials)
         }
     }
 
-    auto anonymous = client().Post("/oauth2/token", std::string("grant_type=refresh_token&refresh_token=") + refreshToken,
-        "application/x-www-form-urlencoded");
+    auto anonymous =
+        client().Post("/oauth2/token", std::string("grant_type=refresh_token&refresh_token=") + refreshToken,
+                      "application/x-www-form-urlencoded");
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->status, 400);
     EXPECT_EQ(json::parse(anonymous->body)["error"], "invalid_request");
 }
 
-TEST_F(CatalogServerTest, TokenEndpointTakesGrantAndCredentialsInEveryForm)
-{
+TEST_F(CatalogServerTest, TokenEndpointTakesGrantAndCredentialsInEveryForm) {
     const std::string grant = std::string("grant_type=refresh_token&refresh_token=") + refreshToken;
     const std::string credentials = std::string("client_id=") + appKey + "&client_secret=" + appSecret;
-    const httplib::Headers basic = {{"Authorization", "Basic " + platform::base64Encode(std::string(appKey) + ":" + appSecret)}};
+    const httplib::Headers basic = {
+        {"Authorization", "Basic " + platform::base64Encode(std::string(appKey) + ":" + appSecret)}};
     struct Case {
         const char* name;
         std::string query;
@@ -110,26 +112,30 @@ TEST_F(CatalogServerTest, TokenEndpointTakesGrantAndCredentialsInEveryForm)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        auto res = client().Post("/oauth2/token" + (test.query.empty() ? "" : "?" + test.query), test.headers, test.body, test.contentType);
+        auto res = client().Post("/oauth2/token" + (test.query.empty() ? "" : "?" + test.query), test.headers,
+                                 test.body, test.contentType);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200) << res->body;
-        EXPECT_EQ(download(R"({"path": "/mods/content.json"})", json::parse(res->body).value("access_token", ""))->status, 200);
+        EXPECT_EQ(
+            download(R"({"path": "/mods/content.json"})", json::parse(res->body).value("access_token", ""))->status,
+            200);
     }
     // A code grant in the query string, redeemed once.
-    auto codeGrant = client().Post(std::string("/oauth2/token?grant_type=authorization_code&code=") + code + "&" + credentials,
-        httplib::Headers {}, "", "application/x-www-form-urlencoded");
+    auto codeGrant =
+        client().Post(std::string("/oauth2/token?grant_type=authorization_code&code=") + code + "&" + credentials,
+                      httplib::Headers{}, "", "application/x-www-form-urlencoded");
     ASSERT_TRUE(codeGrant);
     EXPECT_EQ(codeGrant->status, 200);
     EXPECT_TRUE(json::parse(codeGrant->body).contains("refresh_token"));
 }
 
-TEST_F(CatalogServerTest, AccessTokensExpireByClockOrOnDemand)
-{
+TEST_F(CatalogServerTest, AccessTokensExpireByClockOrOnDemand) {
     const std::string argument = R"({"path": "/mods/content.json"})";
     auto summaryOf = [](const httplib::Result& res) {
         EXPECT_EQ(res->status, 401);
         auto reply = json::parse(res->body);
-        EXPECT_EQ(reply["error"][".tag"], reply["error_summary"].get<std::string>().substr(0, reply["error_summary"].get<std::string>().find('/')));
+        EXPECT_EQ(reply["error"][".tag"], reply["error_summary"].get<std::string>().substr(
+                                              0, reply["error_summary"].get<std::string>().find('/')));
         return reply["error"][".tag"].get<std::string>();
     };
     EXPECT_EQ(summaryOf(download(argument, "sl.neverIssued")), "invalid_access_token");
@@ -147,13 +153,12 @@ TEST_F(CatalogServerTest, AccessTokensExpireByClockOrOnDemand)
     EXPECT_EQ(summaryOf(download(argument, later)), "expired_access_token");
     EXPECT_EQ(temporaryLink(R"({"path": "/mods/content.json"})", later)->status, 401);
 
-    auto missing = client().Post("/2/files/download", httplib::Headers {{"Dropbox-API-Arg", argument}});
+    auto missing = client().Post("/2/files/download", httplib::Headers{{"Dropbox-API-Arg", argument}});
     EXPECT_EQ(missing->status, 400);
     EXPECT_EQ(missing->get_header_value("Content-Type").rfind("text/plain", 0), 0u);
 }
 
-TEST_F(CatalogServerTest, DownloadSpeaksHeaderSafeJson)
-{
+TEST_F(CatalogServerTest, DownloadSpeaksHeaderSafeJson) {
     auto token = accessToken();
     // "/MODS/ünï 😀.PNG" with the escapes a client must send, in another letter case.
     auto res = download(R"({"path": "/MODS/\u00fcn\u00cf \ud83d\ude00.PNG"})", token);
@@ -178,19 +183,20 @@ TEST_F(CatalogServerTest, DownloadSpeaksHeaderSafeJson)
     // The same file through its id, through GET with the `arg` parameter, and revalidated by ETag.
     EXPECT_EQ(download(json({{"path", metadata["id"]}}).dump(), token)->body, "picture bytes");
     auto viaGet = client().Get("/2/files/download?arg=%7B%22path%22%3A%22%2Fmods%2Fcontent.json%22%7D",
-        {{"Authorization", "Bearer " + token}});
+                               {{"Authorization", "Bearer " + token}});
     EXPECT_EQ(viaGet->body, "hello");
     auto etag = viaGet->get_header_value("ETag");
-    auto revalidated = client().Post("/2/files/download",
-        httplib::Headers {{"Authorization", "Bearer " + token}, {"Dropbox-API-Arg", R"({"path":"/mods/content.json"})"}, {"If-None-Match", etag}});
+    auto revalidated =
+        client().Post("/2/files/download", httplib::Headers{{"Authorization", "Bearer " + token},
+                                                            {"Dropbox-API-Arg", R"({"path":"/mods/content.json"})"},
+                                                            {"If-None-Match", etag}});
     EXPECT_EQ(revalidated->status, 304);
 }
 
-TEST_F(CatalogServerTest, PostWithoutContentLengthIsAnsweredAtOnce)
-{
+TEST_F(CatalogServerTest, PostWithoutContentLengthIsAnsweredAtOnce) {
     // What `curl -X POST` sends for a download: no body and no Content-Length.
-    auto request = "POST /2/files/download HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + accessToken()
-        + "\r\nDropbox-API-Arg: {\"path\": \"/mods/content.json\"}\r\nConnection: close\r\n\r\n";
+    auto request = "POST /2/files/download HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + accessToken() +
+                   "\r\nDropbox-API-Arg: {\"path\": \"/mods/content.json\"}\r\nConnection: close\r\n\r\n";
     RawConnection connection(server_->port());
     ASSERT_TRUE(connection.connected());
     ASSERT_TRUE(connection.send(request));
@@ -199,8 +205,7 @@ TEST_F(CatalogServerTest, PostWithoutContentLengthIsAnsweredAtOnce)
     EXPECT_EQ(reply.substr(reply.size() - 5), "hello");
 }
 
-TEST_F(CatalogServerTest, BadInputIsPlainText400)
-{
+TEST_F(CatalogServerTest, BadInputIsPlainText400) {
     auto token = accessToken();
     const std::vector<std::string> arguments = {
         "not json",
@@ -217,17 +222,17 @@ TEST_F(CatalogServerTest, BadInputIsPlainText400)
         EXPECT_EQ(res->status, 400);
         EXPECT_EQ(res->body.rfind("Error in call to API function \"files/download\": ", 0), 0u) << res->body;
     }
-    auto formEncoded = client().Post("/2/files/download",
-        httplib::Headers {{"Authorization", "Bearer " + token}, {"Dropbox-API-Arg", R"({"path":"/mods/content.json"})"}},
+    auto formEncoded = client().Post(
+        "/2/files/download",
+        httplib::Headers{{"Authorization", "Bearer " + token}, {"Dropbox-API-Arg", R"({"path":"/mods/content.json"})"}},
         std::string(), "application/x-www-form-urlencoded");
     EXPECT_EQ(formEncoded->status, 400);
     auto wrongType = client().Post("/2/files/get_temporary_link", {{"Authorization", "Bearer " + token}},
-        R"({"path":"/mods/content.json"})", "text/plain");
+                                   R"({"path":"/mods/content.json"})", "text/plain");
     EXPECT_EQ(wrongType->status, 400);
 }
 
-TEST_F(CatalogServerTest, LookupErrorsNeverLeaveTheRoot)
-{
+TEST_F(CatalogServerTest, LookupErrorsNeverLeaveTheRoot) {
     auto token = accessToken();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/mods/missing.png", "not_found"},
@@ -256,8 +261,7 @@ TEST_F(CatalogServerTest, LookupErrorsNeverLeaveTheRoot)
     }
 }
 
-TEST_F(CatalogServerTest, TemporaryLinksServeUntilTheyExpire)
-{
+TEST_F(CatalogServerTest, TemporaryLinksServeUntilTheyExpire) {
     auto token = accessToken();
     auto res = temporaryLink(R"({"path": "/mods/CONTENT.json"})", token);
     ASSERT_TRUE(res);
@@ -286,12 +290,12 @@ TEST_F(CatalogServerTest, TemporaryLinksServeUntilTheyExpire)
     auto lines = log();
     EXPECT_EQ(lines.find(token.substr(3)), std::string::npos);
     EXPECT_EQ(lines.find(route.substr(6)), std::string::npos);
-    EXPECT_NE(lines.find("GET /temp/" + route.substr(6, 4) + "… /mods/Content.json -> 200"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("GET /temp/" + route.substr(6, 4) + "… /mods/Content.json -> 200"), std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("POST /2/files/get_temporary_link /mods/CONTENT.json -> 200"), std::string::npos) << lines;
 }
 
-TEST_F(CatalogServerTest, TemporaryLinksNameTheConfiguredAddressNeverTheHostHeader)
-{
+TEST_F(CatalogServerTest, TemporaryLinksNameTheConfiguredAddressNeverTheHostHeader) {
     auto publicSettings = settings_;
     publicSettings.publicBaseUrl = "https://catalog.example:8443";
     auto published = makeServer(publicSettings);
@@ -300,16 +304,21 @@ TEST_F(CatalogServerTest, TemporaryLinksNameTheConfiguredAddressNeverTheHostHead
         const CatalogServer* server;
         std::string expectedBase;
     };
-    const std::vector<Case> cases = {{server_.get(), server_->baseUrl()}, {published.get(), "https://catalog.example:8443"}};
+    const std::vector<Case> cases = {{server_.get(), server_->baseUrl()},
+                                     {published.get(), "https://catalog.example:8443"}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.expectedBase);
         httplib::Client other("127.0.0.1", test.server->port());
-        auto token = json::parse(other.Post("/oauth2/token", "grant_type=refresh_token&refresh_token=" + std::string(refreshToken)
-                                          + "&client_id=" + appKey + "&client_secret=" + appSecret,
-                                          "application/x-www-form-urlencoded")->body)["access_token"].get<std::string>();
+        auto token = json::parse(other
+                                     .Post("/oauth2/token",
+                                           "grant_type=refresh_token&refresh_token=" + std::string(refreshToken) +
+                                               "&client_id=" + appKey + "&client_secret=" + appSecret,
+                                           "application/x-www-form-urlencoded")
+                                     ->body)["access_token"]
+                         .get<std::string>();
         for (const char* host : {"attacker.example", "127.0.0.1:1"}) {
             auto res = other.Post("/2/files/get_temporary_link", {{"Authorization", "Bearer " + token}, {"Host", host}},
-                R"({"path": "/mods/content.json"})", "application/json");
+                                  R"({"path": "/mods/content.json"})", "application/json");
             ASSERT_TRUE(res);
             ASSERT_EQ(res->status, 200);
             auto link = json::parse(res->body)["link"].get<std::string>();
@@ -318,12 +327,13 @@ TEST_F(CatalogServerTest, TemporaryLinksNameTheConfiguredAddressNeverTheHostHead
     }
     std::string error;
     for (const char* url : {"ftp://catalog.example", "http://", "http://catalog.example/path", "catalog.example"}) {
-        EXPECT_FALSE(catalogserver::parseSettings(json({{"appKey", "k"}, {"appSecret", "s"}, {"publicBaseUrl", url}}).dump(), &error)) << url;
+        EXPECT_FALSE(catalogserver::parseSettings(
+            json({{"appKey", "k"}, {"appSecret", "s"}, {"publicBaseUrl", url}}).dump(), &error))
+            << url;
     }
 }
 
-TEST_F(CatalogServerTest, FaultSwitchesFailRequestsUntilTurnedOff)
-{
+TEST_F(CatalogServerTest, FaultSwitchesFailRequestsUntilTurnedOff) {
     auto token = accessToken();
     const std::string argument = R"({"path": "/mods/content.json"})";
 
@@ -331,9 +341,8 @@ TEST_F(CatalogServerTest, FaultSwitchesFailRequestsUntilTurnedOff)
     faults.failEveryNth = 3;
     server_->setFaults(faults);
     std::vector<int> statuses;
-    for (int i = 0; i < 6; ++i)
-        statuses.push_back(download(argument, token)->status);
-    EXPECT_EQ(statuses, (std::vector<int> {200, 200, 500, 200, 200, 500}));
+    for (int i = 0; i < 6; ++i) statuses.push_back(download(argument, token)->status);
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 500, 200, 200, 500}));
 
     faults = {};
     faults.serverErrors = true;
@@ -362,8 +371,7 @@ TEST_F(CatalogServerTest, FaultSwitchesFailRequestsUntilTurnedOff)
     EXPECT_EQ(server_->requestCount(), before + 1);
 }
 
-TEST_F(CatalogServerTest, RefusingConnectionsAndListeningAgainOnTheSamePort)
-{
+TEST_F(CatalogServerTest, RefusingConnectionsAndListeningAgainOnTheSamePort) {
     auto token = accessToken();
     const std::string argument = R"({"path": "/mods/content.json"})";
     auto port = server_->port();
@@ -396,8 +404,7 @@ TEST_F(CatalogServerTest, RefusingConnectionsAndListeningAgainOnTheSamePort)
     EXPECT_EQ(answered->status, 200);
 }
 
-TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)
-{
+TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback) {
     auto token = accessToken();
     const std::string argument = R"({"path": "/mods/content.json"})";
 
@@ -407,7 +414,10 @@ TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)
     EXPECT_TRUE(server_->faults().serverErrors);
     EXPECT_EQ(download(argument, token)->status, 503);
     // The admin route itself is never faulted.
-    EXPECT_EQ(client().Post("/__admin/faults", R"({"serverErrors": false, "expireTokens": true})", "application/json")->status, 200);
+    EXPECT_EQ(client()
+                  .Post("/__admin/faults", R"({"serverErrors": false, "expireTokens": true})", "application/json")
+                  ->status,
+              200);
     EXPECT_EQ(download(argument, token)->status, 401);
 
     EXPECT_EQ(client().Post("/__admin/faults", R"({"latencyMs": "slow"})", "application/json")->status, 400);
@@ -426,8 +436,7 @@ TEST_F(CatalogServerTest, AdminRouteSetsSwitchesFromLoopback)
     EXPECT_TRUE(sawRecovery);
 }
 
-TEST_F(CatalogServerTest, AdminSwitchesOutOfRangeAnswer400AndChangeNothing)
-{
+TEST_F(CatalogServerTest, AdminSwitchesOutOfRangeAnswer400AndChangeNothing) {
     auto token = accessToken();
     const std::vector<std::string> bodies = {
         R"({"advanceClockSeconds": 2147483647})",
@@ -453,25 +462,30 @@ TEST_F(CatalogServerTest, AdminSwitchesOutOfRangeAnswer400AndChangeNothing)
         EXPECT_FALSE(res->body.empty());
     }
     EXPECT_EQ(json::parse(client().Get("/__admin/faults")->body),
-        json::parse(R"({"latencyMs": 0, "failEveryNth": 0, "serverErrors": false, "dropMidBody": false,
+              json::parse(R"({"latencyMs": 0, "failEveryNth": 0, "serverErrors": false, "dropMidBody": false,
             "refuseConnections": false, "requestCount": 1})"));
     EXPECT_EQ(download(R"({"path": "/mods/content.json"})", token)->status, 200);
 
     // The clock moves ten years ahead at most, in one step or in many.
     const std::string maxStep = std::to_string(catalogserver::ServerClock::maxOffsetSeconds);
     EXPECT_EQ(client().Post("/__admin/faults", R"({"advanceClockSeconds": 1})", "application/json")->status, 200);
-    EXPECT_EQ(client().Post("/__admin/faults", R"({"advanceClockSeconds": )" + maxStep + "}", "application/json")->status, 400);
+    EXPECT_EQ(
+        client().Post("/__admin/faults", R"({"advanceClockSeconds": )" + maxStep + "}", "application/json")->status,
+        400);
     EXPECT_FALSE(server_->advanceClock(std::numeric_limits<int>::max()));
-    EXPECT_EQ(client().Post("/__admin/faults", R"({"advanceClockSeconds": 14399, "latencyMs": 600000})", "application/json")->status, 200);
+    EXPECT_EQ(client()
+                  .Post("/__admin/faults", R"({"advanceClockSeconds": 14399, "latencyMs": 600000})", "application/json")
+                  ->status,
+              200);
     EXPECT_EQ(server_->faults().latencyMs, 600000);
     EXPECT_EQ(client().Post("/__admin/faults", R"({"latencyMs": 0})", "application/json")->status, 200);
     EXPECT_EQ(download(R"({"path": "/mods/content.json"})", token)->status, 401) << "the token expired with the clock";
 }
 
-TEST(CatalogServerSettings, ReadsTheDemoSettings)
-{
+TEST(CatalogServerSettings, ReadsTheDemoSettings) {
     std::string error;
-    auto settings = catalogserver::loadSettings(platform::resourceDirectory() / "demo" / "server-settings.json", &error);
+    auto settings =
+        catalogserver::loadSettings(platform::resourceDirectory() / "demo" / "server-settings.json", &error);
     ASSERT_TRUE(settings) << error;
     EXPECT_EQ(settings->appKey.size(), 15u);
     EXPECT_EQ(settings->authorizationCodes.size(), 1u);

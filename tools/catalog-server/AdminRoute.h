@@ -30,12 +30,7 @@ public:
     static constexpr long long maxAdvanceClockSeconds = ServerClock::maxOffsetSeconds;
 
     AdminRoute(FaultInjector& faults, TokenStore& tokens, ServerClock& clock, Hooks hooks)
-        : faults_(faults)
-        , tokens_(tokens)
-        , clock_(clock)
-        , hooks_(std::move(hooks))
-    {
-    }
+        : faults_(faults), tokens_(tokens), clock_(clock), hooks_(std::move(hooks)) {}
 
     void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
 

@@ -13,26 +13,20 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-unsigned randomByte()
-{
+unsigned randomByte() {
     unsigned char byte = 0;
     RAND_bytes(&byte, 1);
     return byte;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string formDecode(std::string_view text)
-{
+std::string formDecode(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
@@ -49,27 +43,19 @@ std::string formDecode(std::string_view text)
 
 }  // namespace
 
-std::string randomHex(size_t length)
-{
+std::string randomHex(size_t length) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string bytes(length, '\0');
     RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    for (auto& c : bytes)
-        c = digits[static_cast<unsigned char>(c) & 15];
+    for (auto& c : bytes) c = digits[static_cast<unsigned char>(c) & 15];
     return bytes;
 }
 
-std::string summaryDots()
-{
-    return std::string(randomByte() % 4, '.');
-}
+std::string summaryDots() { return std::string(randomByte() % 4, '.'); }
 
-bool matchesPathPattern(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return true;
-    if (path.rfind("id:", 0) == 0)
-        return true;
+bool matchesPathPattern(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return true;
+    if (path.rfind("id:", 0) == 0) return true;
     if (path.rfind("rev:", 0) == 0) {
         auto digits = path.substr(4);
         return digits.size() >= 9 && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -83,14 +69,12 @@ bool matchesPathPattern(const std::string& path)
     return false;
 }
 
-std::map<std::string, std::string> parseForm(std::string_view body)
-{
+std::map<std::string, std::string> parseForm(std::string_view body) {
     std::map<std::string, std::string> fields;
     size_t start = 0;
     while (start <= body.size()) {
         size_t end = body.find('&', start);
-        if (end == std::string_view::npos)
-            end = body.size();
+        if (end == std::string_view::npos) end = body.size();
         auto pair = body.substr(start, end - start);
         if (!pair.empty()) {
             auto equals = pair.find('=');
@@ -103,57 +87,45 @@ std::map<std::string, std::string> parseForm(std::string_view body)
     return fields;
 }
 
-bool isLoopback(const std::string& address)
-{
+bool isLoopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
-std::string mimeType(const std::string& name)
-{
+std::string mimeType(const std::string& name) {
     auto dot = name.rfind('.');
     auto extension = lowerCasePath(dot == std::string::npos ? std::string() : name.substr(dot + 1));
-    static const std::map<std::string, std::string> types = {
-        {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"json", "application/json"},
-        {"zip", "application/zip"}, {"txt", "text/plain"}};
+    static const std::map<std::string, std::string> types = {{"png", "image/png"},       {"jpg", "image/jpeg"},
+                                                             {"jpeg", "image/jpeg"},     {"json", "application/json"},
+                                                             {"zip", "application/zip"}, {"txt", "text/plain"}};
     auto it = types.find(extension);
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-const char* jsonTypeName(const nlohmann::json& value)
-{
-    if (value.is_null())
-        return "null";
-    if (value.is_boolean())
-        return "boolean";
-    if (value.is_number_integer())
-        return "integer";
-    if (value.is_number())
-        return "float";
-    if (value.is_array())
-        return "list";
-    if (value.is_object())
-        return "object";
+const char* jsonTypeName(const nlohmann::json& value) {
+    if (value.is_null()) return "null";
+    if (value.is_boolean()) return "boolean";
+    if (value.is_number_integer()) return "integer";
+    if (value.is_number()) return "float";
+    if (value.is_array()) return "list";
+    if (value.is_object()) return "object";
     return "string";
 }
 
-std::string tokenErrorBody(const std::string& error, const std::string& description)
-{
+std::string tokenErrorBody(const std::string& error, const std::string& description) {
     ordered_json body;
     body["error"] = error;
     body["error_description"] = description;
     return body.dump();
 }
 
-std::string authErrorBody(const std::string& tag)
-{
+std::string authErrorBody(const std::string& tag) {
     ordered_json body;
     body["error_summary"] = tag + "/" + summaryDots();
     body["error"] = {{".tag", tag}};
     return body.dump();
 }
 
-std::string lookupErrorBody(const std::string& tag)
-{
+std::string lookupErrorBody(const std::string& tag) {
     ordered_json body;
     body["error_summary"] = "path/" + tag + "/" + summaryDots();
     ordered_json inner;
@@ -164,19 +136,16 @@ std::string lookupErrorBody(const std::string& tag)
 }
 
 bool parsePathArgument(const std::string& text, const std::string& source, bool headerSafe,
-    const std::vector<std::string>& allowed, PathArgument& out, std::string& error)
-{
+                       const std::vector<std::string>& allowed, PathArgument& out, std::string& error) {
     error = source + ": could not decode input as JSON";
     if (headerSafe) {
         for (char c : text) {
             auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte >= 0x7F)
-                return false;
+            if (byte < 0x20 || byte >= 0x7F) return false;
         }
     }
     auto argument = nlohmann::json::parse(text, nullptr, false);
-    if (argument.is_discarded())
-        return false;
+    if (argument.is_discarded()) return false;
     if (!argument.is_object()) {
         error = source + ": expected object, got " + jsonTypeName(argument);
         return false;

@@ -24,7 +24,7 @@ struct PathArgument {
 // from in the error text ("HTTP header \"Dropbox-API-Arg\"", "request body"); a header-safe
 // argument must be printable ASCII. On failure `error` holds the service's wording.
 bool parsePathArgument(const std::string& text, const std::string& source, bool headerSafe,
-    const std::vector<std::string>& allowed, PathArgument& out, std::string& error);
+                       const std::vector<std::string>& allowed, PathArgument& out, std::string& error);
 bool matchesPathPattern(const std::string& path);
 
 // {"error": ..., "error_description": ...} of the token endpoint.

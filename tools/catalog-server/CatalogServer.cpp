@@ -25,23 +25,22 @@ namespace fs = std::filesystem;
 class CatalogServer::Impl {
 public:
     Impl(fs::path root, ServerSettings settings)
-        : settings_(std::move(settings))
-        , tree_(std::move(root))
-        , tokens_(settings_, clock_)
-        , replies_(faults_)
-        , oauth_(settings_, tokens_, replies_)
-        , files_(settings_, tree_, clock_, oauth_, replies_, [this] { return linkBase(); })
-        , admin_(faults_, tokens_, clock_,
-              {[this](int refuseForMs) { followRefusing(refuseForMs); }, [this] { return requestCount_.load(); }})
-        , listener_([this](httplib::Server& server) { configure(server); },
-              [this](const std::string& method, const std::string& path, int status) { logRejection(method, path, status); })
-    {
-    }
+        : settings_(std::move(settings)),
+          tree_(std::move(root)),
+          tokens_(settings_, clock_),
+          replies_(faults_),
+          oauth_(settings_, tokens_, replies_),
+          files_(settings_, tree_, clock_, oauth_, replies_, [this] { return linkBase(); }),
+          admin_(faults_, tokens_, clock_,
+                 {[this](int refuseForMs) { followRefusing(refuseForMs); }, [this] { return requestCount_.load(); }}),
+          listener_([this](httplib::Server& server) { configure(server); },
+                    [this](const std::string& method, const std::string& path, int status) {
+                        logRejection(method, path, status);
+                    }) {}
 
     ~Impl() { stop(); }
 
-    bool start(const std::string& host, int port)
-    {
+    bool start(const std::string& host, int port) {
         {
             std::lock_guard lock(controlMutex_);
             stopping_ = false;
@@ -50,8 +49,7 @@ public:
         return listener_.start(host, port, faults_.current().refuseConnections);
     }
 
-    void stop()
-    {
+    void stop() {
         faults_.interrupt();
         std::vector<std::thread> controls;
         {
@@ -59,13 +57,11 @@ public:
             stopping_ = true;
             controls.swap(controlThreads_);
         }
-        for (auto& thread : controls)
-            thread.join();
+        for (auto& thread : controls) thread.join();
         listener_.stop();
     }
 
-    void setFaults(const FaultSwitches& faults)
-    {
+    void setFaults(const FaultSwitches& faults) {
         faults_.set(faults);
         listener_.setRefusing(faults.refuseConnections);
     }
@@ -86,13 +82,16 @@ private:
     // Wraps a route: latency and injected 5xx replies first (unless skipped), then the handler.
     httplib::Server::Handler getRoute(RouteHandler handler, Faults faults);
     httplib::Server::HandlerWithContentReader postRoute(RouteHandler handler, Faults faults);
-    void run(const RouteHandler& handler, Faults faults, const httplib::Request& req, const std::string& body, httplib::Response& res);
+    void run(const RouteHandler& handler, Faults faults, const httplib::Request& req, const std::string& body,
+             httplib::Response& res);
     // The admin route changed refuseConnections: carried out shortly, off the worker thread (stopping
     // the HTTP server joins its workers), after the admin reply went out.
     void followRefusing(int refuseForMs);
     void logRejection(const std::string& method, const std::string& path, int status);
     // Links name the configured public address, never one the client put in its Host header.
-    std::string linkBase() const { return settings_.publicBaseUrl.empty() ? listener_.baseUrl() : settings_.publicBaseUrl; }
+    std::string linkBase() const {
+        return settings_.publicBaseUrl.empty() ? listener_.baseUrl() : settings_.publicBaseUrl;
+    }
 
     ServerSettings settings_;
     ServerClock clock_;
@@ -104,7 +103,7 @@ private:
     OAuthRoutes oauth_;
     FileRoutes files_;
     AdminRoute admin_;
-    std::atomic<size_t> requestCount_ {0};
+    std::atomic<size_t> requestCount_{0};
 
     std::mutex controlMutex_;
     std::vector<std::thread> controlThreads_;  // GUARDED_BY(controlMutex_)
@@ -114,8 +113,7 @@ private:
     HttpListener listener_;
 };
 
-void CatalogServer::Impl::configure(httplib::Server& server)
-{
+void CatalogServer::Impl::configure(httplib::Server& server) {
     using namespace std::placeholders;
     const RouteHandler token = std::bind(&OAuthRoutes::handleToken, &oauth_, _1, _2, _3);
     const RouteHandler download = std::bind(&FileRoutes::handleDownload, &files_, _1, _2, _3);
@@ -126,8 +124,7 @@ void CatalogServer::Impl::configure(httplib::Server& server)
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Dropbox-Request-Id", randomHex(32));
         RequestLogger::beginRequest();
-        if (req.path.rfind("/__admin/", 0) != 0)
-            ++requestCount_;
+        if (req.path.rfind("/__admin/", 0) != 0) ++requestCount_;
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { logger_.log(req, res); });
@@ -141,16 +138,15 @@ void CatalogServer::Impl::configure(httplib::Server& server)
     server.Post("/__admin/faults", postRoute(admin, Faults::skip));
 }
 
-httplib::Server::Handler CatalogServer::Impl::getRoute(RouteHandler handler, Faults faults)
-{
+httplib::Server::Handler CatalogServer::Impl::getRoute(RouteHandler handler, Faults faults) {
     return [this, handler, faults](const httplib::Request& req, httplib::Response& res) {
         run(handler, faults, req, std::string(), res);
     };
 }
 
-httplib::Server::HandlerWithContentReader CatalogServer::Impl::postRoute(RouteHandler handler, Faults faults)
-{
-    return [this, handler, faults](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+httplib::Server::HandlerWithContentReader CatalogServer::Impl::postRoute(RouteHandler handler, Faults faults) {
+    return [this, handler, faults](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
         std::string body;
         if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
             reader([&body](const char* data, size_t length) {
@@ -162,9 +158,8 @@ httplib::Server::HandlerWithContentReader CatalogServer::Impl::postRoute(RouteHa
     };
 }
 
-void CatalogServer::Impl::run(
-    const RouteHandler& handler, Faults faults, const httplib::Request& req, const std::string& body, httplib::Response& res)
-{
+void CatalogServer::Impl::run(const RouteHandler& handler, Faults faults, const httplib::Request& req,
+                              const std::string& body, httplib::Response& res) {
     if (faults == Faults::apply) {
         if (int status = faults_.injectedStatus()) {
             res.status = status;
@@ -175,15 +170,12 @@ void CatalogServer::Impl::run(
     handler(req, body, res);
 }
 
-void CatalogServer::Impl::followRefusing(int refuseForMs)
-{
+void CatalogServer::Impl::followRefusing(int refuseForMs) {
     std::lock_guard lock(controlMutex_);
-    if (stopping_)
-        return;
+    if (stopping_) return;
     controlThreads_.emplace_back([this, refuseForMs] {
         // Let the admin reply go out before its worker is joined.
-        if (!faults_.pause(50))
-            return;
+        if (!faults_.pause(50)) return;
         listener_.setRefusing(faults_.current().refuseConnections);
         if (refuseForMs > 0 && faults_.pause(refuseForMs)) {
             auto next = faults_.current();
@@ -194,10 +186,8 @@ void CatalogServer::Impl::followRefusing(int refuseForMs)
     });
 }
 
-void CatalogServer::Impl::logRejection(const std::string& method, const std::string& path, int status)
-{
-    if (path.rfind("/__admin/", 0) != 0)
-        ++requestCount_;
+void CatalogServer::Impl::logRejection(const std::string& method, const std::string& path, int status) {
+    if (path.rfind("/__admin/", 0) != 0) ++requestCount_;
     httplib::Request req;
     req.method = method.empty() ? "-" : method;
     req.path = path.empty() ? "-" : path;
@@ -210,9 +200,7 @@ void CatalogServer::Impl::logRejection(const std::string& method, const std::str
 // ---- public face
 
 CatalogServer::CatalogServer(fs::path root, ServerSettings settings)
-    : impl_(std::make_unique<Impl>(std::move(root), std::move(settings)))
-{
-}
+    : impl_(std::make_unique<Impl>(std::move(root), std::move(settings))) {}
 
 CatalogServer::~CatalogServer() = default;
 

@@ -11,13 +11,13 @@ namespace catalogserver {
 struct ConnectionLimits {
     RequestLimits request;
     // From a request's first byte to its blank line (408 past it).
-    std::chrono::milliseconds headerTimeout {10'000};
+    std::chrono::milliseconds headerTimeout{10'000};
     // From the blank line to the body's last byte (408 past it).
-    std::chrono::milliseconds bodyTimeout {30'000};
+    std::chrono::milliseconds bodyTimeout{30'000};
     // A connection that sends nothing, new or kept alive, is closed after this.
-    std::chrono::milliseconds idleTimeout {5'000};
+    std::chrono::milliseconds idleTimeout{5'000};
     // Each write of a reply must make progress within this.
-    std::chrono::milliseconds writeTimeout {30'000};
+    std::chrono::milliseconds writeTimeout{30'000};
     size_t keepAliveMaxCount = 100;
     // Workers handle whole requests only, so a slow client never holds one while it sends.
     size_t workerThreads = 96;

@@ -13,16 +13,14 @@ namespace {
 constexpr size_t blockSize = 4 * 1024 * 1024;
 using Digest = std::array<unsigned char, 32>;
 
-Digest sha256(const void* data, size_t size)
-{
-    Digest digest {};
+Digest sha256(const void* data, size_t size) {
+    Digest digest{};
     unsigned int length = 0;
     EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr);
     return digest;
 }
 
-std::string hex(const Digest& digest)
-{
+std::string hex(const Digest& digest) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(digest.size() * 2);
@@ -33,15 +31,13 @@ std::string hex(const Digest& digest)
     return text;
 }
 
-std::string finish(const std::vector<unsigned char>& blockDigests)
-{
+std::string finish(const std::vector<unsigned char>& blockDigests) {
     return hex(sha256(blockDigests.data(), blockDigests.size()));
 }
 
 }  // namespace
 
-std::string contentHash(std::string_view bytes)
-{
+std::string contentHash(std::string_view bytes) {
     std::vector<unsigned char> blockDigests;
     for (size_t offset = 0; offset < bytes.size(); offset += blockSize) {
         auto digest = sha256(bytes.data() + offset, std::min(blockSize, bytes.size() - offset));
@@ -50,23 +46,19 @@ std::string contentHash(std::string_view bytes)
     return finish(blockDigests);
 }
 
-std::optional<std::string> contentHashOfFile(const std::filesystem::path& file)
-{
+std::optional<std::string> contentHashOfFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     std::vector<char> block(blockSize);
     std::vector<unsigned char> blockDigests;
     while (in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         auto got = static_cast<size_t>(in.gcount());
-        if (got == 0)
-            break;
+        if (got == 0) break;
         auto digest = sha256(block.data(), got);
         blockDigests.insert(blockDigests.end(), digest.begin(), digest.end());
     }
-    if (in.bad())
-        return std::nullopt;
+    if (in.bad()) return std::nullopt;
     return finish(blockDigests);
 }
 

@@ -4,8 +4,7 @@
 
 namespace catalogserver {
 
-bool FaultInjector::set(const FaultSwitches& faults)
-{
+bool FaultInjector::set(const FaultSwitches& faults) {
     std::lock_guard lock(mutex_);
     bool changed = faults_.refuseConnections != faults.refuseConnections;
     faults_ = faults;
@@ -13,20 +12,17 @@ bool FaultInjector::set(const FaultSwitches& faults)
     return changed;
 }
 
-FaultSwitches FaultInjector::current() const
-{
+FaultSwitches FaultInjector::current() const {
     std::lock_guard lock(mutex_);
     return faults_;
 }
 
-bool FaultInjector::cutsBodiesShort() const
-{
+bool FaultInjector::cutsBodiesShort() const {
     std::lock_guard lock(mutex_);
     return faults_.dropMidBody;
 }
 
-int FaultInjector::injectedStatus()
-{
+int FaultInjector::injectedStatus() {
     FaultSwitches faults;
     size_t count = 0;
     {
@@ -34,23 +30,18 @@ int FaultInjector::injectedStatus()
         faults = faults_;
         count = ++counter_;
     }
-    if (faults.latencyMs > 0 && !pause(faults.latencyMs))
-        return 503;
-    if (faults.serverErrors)
-        return 503;
-    if (faults.failEveryNth > 0 && count % static_cast<size_t>(faults.failEveryNth) == 0)
-        return 500;
+    if (faults.latencyMs > 0 && !pause(faults.latencyMs)) return 503;
+    if (faults.serverErrors) return 503;
+    if (faults.failEveryNth > 0 && count % static_cast<size_t>(faults.failEveryNth) == 0) return 500;
     return 0;
 }
 
-bool FaultInjector::pause(int ms)
-{
+bool FaultInjector::pause(int ms) {
     std::unique_lock lock(mutex_);
     return !interruptCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return interrupted_; });
 }
 
-void FaultInjector::interrupt()
-{
+void FaultInjector::interrupt() {
     {
         std::lock_guard lock(mutex_);
         interrupted_ = true;
@@ -58,8 +49,7 @@ void FaultInjector::interrupt()
     interruptCv_.notify_all();
 }
 
-void FaultInjector::resume()
-{
+void FaultInjector::resume() {
     std::lock_guard lock(mutex_);
     interrupted_ = false;
 }

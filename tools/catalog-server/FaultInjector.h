@@ -36,8 +36,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    FaultSwitches faults_;     // GUARDED_BY(mutex_)
-    size_t counter_ = 0;       // GUARDED_BY(mutex_)
+    FaultSwitches faults_;      // GUARDED_BY(mutex_)
+    size_t counter_ = 0;        // GUARDED_BY(mutex_)
     bool interrupted_ = false;  // GUARDED_BY(mutex_)
     std::condition_variable interruptCv_;
 };

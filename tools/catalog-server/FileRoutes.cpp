@@ -8,12 +8,12 @@
 
 namespace catalogserver {
 
-std::optional<FileRoutes::ResolvedFile> FileRoutes::resolve(
-    const std::string& route, const Argument& argument, httplib::Response& res) const
-{
+std::optional<FileRoutes::ResolvedFile> FileRoutes::resolve(const std::string& route, const Argument& argument,
+                                                            httplib::Response& res) const {
     PathArgument parsed;
     std::string error;
-    if (!parsePathArgument(argument.text, argument.source, argument.headerSafe, argument.allowedMembers, parsed, error)) {
+    if (!parsePathArgument(argument.text, argument.source, argument.headerSafe, argument.allowedMembers, parsed,
+                           error)) {
         replies_.badInput(res, route, error);
         return std::nullopt;
     }
@@ -33,17 +33,16 @@ std::optional<FileRoutes::ResolvedFile> FileRoutes::resolve(
     return resolved;
 }
 
-void FileRoutes::handleDownload(const httplib::Request& req, const std::string&, httplib::Response& res)
-{
+void FileRoutes::handleDownload(const httplib::Request& req, const std::string&, httplib::Response& res) {
     const std::string route = "files/download";
-    if (!oauth_.authorize(req, res, route))
-        return;
+    if (!oauth_.authorize(req, res, route)) return;
     auto contentType = req.get_header_value("Content-Type");
-    if (req.method == "POST" && !contentType.empty() && contentType != "application/octet-stream"
-        && contentType != "text/plain; charset=dropbox-cors-hack") {
-        replies_.badInput(res, route,
-            "Bad HTTP \"Content-Type\" header: \"" + contentType
-                + "\".  Expecting one of \"application/octet-stream\", \"text/plain; charset=dropbox-cors-hack\".");
+    if (req.method == "POST" && !contentType.empty() && contentType != "application/octet-stream" &&
+        contentType != "text/plain; charset=dropbox-cors-hack") {
+        replies_.badInput(
+            res, route,
+            "Bad HTTP \"Content-Type\" header: \"" + contentType +
+                "\".  Expecting one of \"application/octet-stream\", \"text/plain; charset=dropbox-cors-hack\".");
         return;
     }
     Argument argument;
@@ -60,8 +59,7 @@ void FileRoutes::handleDownload(const httplib::Request& req, const std::string&,
         return;
     }
     auto resolved = resolve(route, argument, res);
-    if (!resolved)
-        return;
+    if (!resolved) return;
     auto etag = "W/\"" + resolved->metadata["rev"].get<std::string>() + "\"";
     res.set_header("Dropbox-API-Result", resolved->metadata.dump(-1, ' ', true));
     res.set_header("ETag", etag);
@@ -73,31 +71,27 @@ void FileRoutes::handleDownload(const httplib::Request& req, const std::string&,
     replies_.file(res, resolved->file, "application/octet-stream");
 }
 
-void FileRoutes::handleTemporaryLink(const httplib::Request& req, const std::string& body, httplib::Response& res)
-{
+void FileRoutes::handleTemporaryLink(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     const std::string route = "files/get_temporary_link";
-    if (!oauth_.authorize(req, res, route))
-        return;
+    if (!oauth_.authorize(req, res, route)) return;
     auto contentType = req.get_header_value("Content-Type");
-    if (contentType != "application/json" && contentType != "application/json; charset=utf-8"
-        && contentType != "text/plain; charset=dropbox-cors-hack") {
+    if (contentType != "application/json" && contentType != "application/json; charset=utf-8" &&
+        contentType != "text/plain; charset=dropbox-cors-hack") {
         replies_.badInput(res, route,
-            "Bad HTTP \"Content-Type\" header: \"" + contentType
-                + "\".  Expecting one of \"application/json\", \"application/json; charset=utf-8\", "
-                  "\"text/plain; charset=dropbox-cors-hack\".");
+                          "Bad HTTP \"Content-Type\" header: \"" + contentType +
+                              "\".  Expecting one of \"application/json\", \"application/json; charset=utf-8\", "
+                              "\"text/plain; charset=dropbox-cors-hack\".");
         return;
     }
     auto resolved = resolve(route, {body, "request body", false, {"path"}}, res);
-    if (!resolved)
-        return;
+    if (!resolved) return;
     nlohmann::ordered_json reply;
     reply["metadata"] = resolved->metadata;
     reply["link"] = linkBase_() + "/temp/" + addLink(resolved->file);
     replies_.send(res, 200, reply.dump(), jsonType);
 }
 
-void FileRoutes::handleLinkFetch(const httplib::Request& req, const std::string&, httplib::Response& res)
-{
+void FileRoutes::handleLinkFetch(const httplib::Request& req, const std::string&, httplib::Response& res) {
     auto entry = findLink(req.matches[1].str());
     if (!entry) {
         replies_.send(res, 404, "Not Found", textType);
@@ -116,8 +110,7 @@ void FileRoutes::handleLinkFetch(const httplib::Request& req, const std::string&
     replies_.file(res, current, mimeType(current.name));
 }
 
-std::string FileRoutes::addLink(const CatalogFile& file)
-{
+std::string FileRoutes::addLink(const CatalogFile& file) {
     auto id = randomToken(32);
     auto now = clock_.now();
     std::lock_guard lock(linksMutex_);
@@ -126,12 +119,10 @@ std::string FileRoutes::addLink(const CatalogFile& file)
     return id;
 }
 
-std::optional<FileRoutes::LinkEntry> FileRoutes::findLink(const std::string& id)
-{
+std::optional<FileRoutes::LinkEntry> FileRoutes::findLink(const std::string& id) {
     std::lock_guard lock(linksMutex_);
     auto it = links_.find(id);
-    if (it == links_.end())
-        return std::nullopt;
+    if (it == links_.end()) return std::nullopt;
     return it->second;
 }
 

@@ -24,15 +24,13 @@ class FileRoutes {
 public:
     // `linkBase` gives the "http://host:port" that temporary links start with.
     FileRoutes(const ServerSettings& settings, const CatalogTree& tree, const ServerClock& clock, OAuthRoutes& oauth,
-        const Replies& replies, std::function<std::string()> linkBase)
-        : settings_(settings)
-        , tree_(tree)
-        , clock_(clock)
-        , oauth_(oauth)
-        , replies_(replies)
-        , linkBase_(std::move(linkBase))
-    {
-    }
+               const Replies& replies, std::function<std::string()> linkBase)
+        : settings_(settings),
+          tree_(tree),
+          clock_(clock),
+          oauth_(oauth),
+          replies_(replies),
+          linkBase_(std::move(linkBase)) {}
 
     void handleDownload(const httplib::Request& req, const std::string& body, httplib::Response& res);
     void handleTemporaryLink(const httplib::Request& req, const std::string& body, httplib::Response& res);
@@ -51,7 +49,8 @@ private:
     };
     // Parses the argument and finds the file it names (with the revision it asks for). On
     // failure the route's 400 or 409 reply is written and nothing returned.
-    std::optional<ResolvedFile> resolve(const std::string& route, const Argument& argument, httplib::Response& res) const;
+    std::optional<ResolvedFile> resolve(const std::string& route, const Argument& argument,
+                                        httplib::Response& res) const;
 
     struct LinkEntry {
         CatalogFile file;

@@ -26,24 +26,19 @@ using Clock = std::chrono::steady_clock;
 constexpr auto lingerTime = std::chrono::milliseconds(1000);
 constexpr size_t lingerBytes = 4 * 1024 * 1024;
 
-const char* reasonPhrase(int status)
-{
+const char* reasonPhrase(int status) {
     switch (status) {
-    case 400:
-        return "Bad Request";
-    case 408:
-        return "Request Timeout";
-    case 413:
-        return "Payload Too Large";
-    default:
-        return "Request Header Fields Too Large";
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    default: return "Request Header Fields Too Large";
     }
 }
 
-bool socketAddress(const sockaddr_storage& address, socklen_t length, std::string& ip, int& port)
-{
+bool socketAddress(const sockaddr_storage& address, socklen_t length, std::string& ip, int& port) {
     char host[NI_MAXHOST];
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, nullptr, 0,
+                      NI_NUMERICHOST) != 0)
         return false;
     ip = host;
     if (address.ss_family == AF_INET)
@@ -53,8 +48,7 @@ bool socketAddress(const sockaddr_storage& address, socklen_t length, std::strin
     return true;
 }
 
-void closeSocket(int socket)
-{
+void closeSocket(int socket) {
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
 }
@@ -65,25 +59,19 @@ void closeSocket(int socket)
 class GateStream final : public httplib::Stream {
 public:
     GateStream(int socket, const std::string& request, std::chrono::milliseconds writeTimeout)
-        : socket_(socket)
-        , request_(request)
-        , writeTimeoutMs_(static_cast<int>(writeTimeout.count()))
-    {
-    }
+        : socket_(socket), request_(request), writeTimeoutMs_(static_cast<int>(writeTimeout.count())) {}
 
     bool is_readable() const override { return offset_ < request_.size(); }
     bool is_writable() const override { return waitWritable(); }
 
-    ssize_t read(char* ptr, size_t size) override
-    {
+    ssize_t read(char* ptr, size_t size) override {
         size_t count = std::min(size, request_.size() - offset_);
         std::memcpy(ptr, request_.data() + offset_, count);
         offset_ += count;
         return static_cast<ssize_t>(count);
     }
 
-    ssize_t write(const char* ptr, size_t size) override
-    {
+    ssize_t write(const char* ptr, size_t size) override {
         size_t sent = 0;
         while (sent < size) {
             auto count = ::send(socket_, ptr + sent, size - sent, MSG_NOSIGNAL);
@@ -92,8 +80,7 @@ public:
             } else if (count < 0 && errno == EINTR) {
                 continue;
             } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (!waitWritable())
-                    return -1;
+                if (!waitWritable()) return -1;
             } else {
                 return -1;
             }
@@ -101,17 +88,15 @@ public:
         return static_cast<ssize_t>(size);
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address {};
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
         socklen_t length = sizeof address;
         if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             socketAddress(address, length, ip, port);
     }
 
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address {};
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
         socklen_t length = sizeof address;
         if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             socketAddress(address, length, ip, port);
@@ -120,9 +105,8 @@ public:
     socket_t socket() const override { return socket_; }
 
 private:
-    bool waitWritable() const
-    {
-        pollfd entry {socket_, POLLOUT, 0};
+    bool waitWritable() const {
+        pollfd entry{socket_, POLLOUT, 0};
         int ready = 0;
         do {
             ready = ::poll(&entry, 1, writeTimeoutMs_);
@@ -158,10 +142,7 @@ struct GatedServer::Waiting {
 // to the gate, and stops the gate and the workers when the listener returns.
 class GatedServer::TaskQueue final : public httplib::TaskQueue {
 public:
-    explicit TaskQueue(GatedServer& server)
-        : server_(server)
-    {
-    }
+    explicit TaskQueue(GatedServer& server) : server_(server) {}
     void enqueue(std::function<void()> task) override { task(); }
     void shutdown() override { server_.shutdownGate(); }
 
@@ -170,23 +151,20 @@ private:
 };
 
 GatedServer::GatedServer(const ConnectionLimits& limits, RejectionLog rejections)
-    : limits_(limits)
-    , rejections_(std::move(rejections))
-    , wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-    , workers_(std::make_unique<httplib::ThreadPool>(std::max<size_t>(limits.workerThreads, 1)))
-{
+    : limits_(limits),
+      rejections_(std::move(rejections)),
+      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      workers_(std::make_unique<httplib::ThreadPool>(std::max<size_t>(limits.workerThreads, 1))) {
     new_task_queue = [this] { return new TaskQueue(*this); };
     gate_ = std::thread([this] { gateLoop(); });
 }
 
-GatedServer::~GatedServer()
-{
+GatedServer::~GatedServer() {
     shutdownGate();
     ::close(wakeFd_);
 }
 
-bool GatedServer::process_and_close_socket(socket_t socket)
-{
+bool GatedServer::process_and_close_socket(socket_t socket) {
     ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
     // Headers and body leave in separate writes; without TCP_NODELAY every small reply would
     // wait for the peer's delayed acknowledgement.
@@ -196,8 +174,7 @@ bool GatedServer::process_and_close_socket(socket_t socket)
     return true;
 }
 
-void GatedServer::adopt(int socket, std::string pending, size_t served)
-{
+void GatedServer::adopt(int socket, std::string pending, size_t served) {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
@@ -217,55 +194,50 @@ void GatedServer::adopt(int socket, std::string pending, size_t served)
     [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
 }
 
-void GatedServer::shutdownGate()
-{
+void GatedServer::shutdownGate() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
-    if (gate_.joinable())
-        gate_.join();
+    if (gate_.joinable()) gate_.join();
     if (workers_) {
         workers_->shutdown();
         workers_.reset();
     }
     // Connections that workers handed back while the gate was stopping.
     std::lock_guard lock(mutex_);
-    for (auto& waiting : incoming_)
-        closeSocket(waiting.socket);
+    for (auto& waiting : incoming_) closeSocket(waiting.socket);
     incoming_.clear();
 }
 
-void GatedServer::gateLoop()
-{
+void GatedServer::gateLoop() {
     std::vector<Waiting> waiting;
     std::vector<pollfd> polled;
     for (;;) {
         std::vector<Waiting> arrived;
         {
             std::lock_guard lock(mutex_);
-            if (stopping_)
-                break;
+            if (stopping_) break;
             arrived.swap(incoming_);
         }
         auto now = Clock::now();
         for (auto& connection : arrived) {
             connection.deadline = now + limits_.idleTimeout;
             // A kept-alive connection may bring the next request along already.
-            if (connection.bytes.empty() || advance(connection))
-                waiting.push_back(std::move(connection));
+            if (connection.bytes.empty() || advance(connection)) waiting.push_back(std::move(connection));
         }
 
-        polled.assign(1, pollfd {wakeFd_, POLLIN, 0});
+        polled.assign(1, pollfd{wakeFd_, POLLIN, 0});
         auto next = now + std::chrono::hours(1);
         for (const auto& connection : waiting) {
             polled.push_back({connection.socket, POLLIN, 0});
             next = std::min(next, connection.deadline);
         }
         auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
-        if (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(timeout, 0))) < 0 && errno != EINTR)
+        if (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(timeout, 0))) < 0 &&
+            errno != EINTR)
             break;
         if (polled[0].revents & POLLIN) {
             uint64_t count = 0;
@@ -277,8 +249,7 @@ void GatedServer::gateLoop()
         for (size_t i = 0; i < waiting.size(); ++i) {
             auto& connection = waiting[i];
             bool stays = true;
-            if (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
-                stays = readFrom(connection);
+            if (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) stays = readFrom(connection);
             if (stays && now >= connection.deadline) {
                 if (connection.phase == Waiting::Phase::head || connection.phase == Waiting::Phase::body)
                     reject(connection, 408);
@@ -287,17 +258,14 @@ void GatedServer::gateLoop()
                     stays = false;
                 }
             }
-            if (stays)
-                still.push_back(std::move(connection));
+            if (stays) still.push_back(std::move(connection));
         }
         waiting.swap(still);
     }
-    for (auto& connection : waiting)
-        closeSocket(connection.socket);
+    for (auto& connection : waiting) closeSocket(connection.socket);
 }
 
-bool GatedServer::readFrom(Waiting& waiting)
-{
+bool GatedServer::readFrom(Waiting& waiting) {
     const size_t cap = limits_.request.maxHeaderBytes + 2 * limits_.request.maxBodyBytes + 64 * 1024;
     char buffer[16 * 1024];
     for (;;) {
@@ -305,28 +273,24 @@ bool GatedServer::readFrom(Waiting& waiting)
         if (got > 0) {
             if (waiting.phase == Waiting::Phase::closing) {
                 waiting.dropped += static_cast<size_t>(got);
-                if (waiting.dropped > lingerBytes)
-                    break;
+                if (waiting.dropped > lingerBytes) break;
                 continue;
             }
             waiting.bytes.append(buffer, static_cast<size_t>(got));
             // A head has to fit its limit: no need to read further before looking at it.
-            if (waiting.bytes.size() > cap
-                || (waiting.phase != Waiting::Phase::body && waiting.bytes.size() > limits_.request.maxHeaderBytes))
+            if (waiting.bytes.size() > cap ||
+                (waiting.phase != Waiting::Phase::body && waiting.bytes.size() > limits_.request.maxHeaderBytes))
                 break;
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         // The client closed (or the connection failed): nothing more to answer.
         closeSocket(waiting.socket);
         return false;
     }
     if (waiting.phase == Waiting::Phase::closing) {
-        if (waiting.dropped <= lingerBytes)
-            return true;
+        if (waiting.dropped <= lingerBytes) return true;
         closeSocket(waiting.socket);
         return false;
     }
@@ -337,16 +301,14 @@ bool GatedServer::readFrom(Waiting& waiting)
     return advance(waiting);
 }
 
-bool GatedServer::advance(Waiting& waiting)
-{
+bool GatedServer::advance(Waiting& waiting) {
     auto frame = frameRequest(waiting.bytes, limits_.request);
     switch (frame.state) {
     case RequestFrame::State::complete: {
         auto request = waiting.bytes.substr(0, frame.requestLength);
         auto rest = waiting.bytes.substr(frame.requestLength);
         // The body is here: the expectation is met (and httplib must not answer it again).
-        if (frame.expectsContinue)
-            request.erase(frame.expectLineOffset, frame.expectLineLength);
+        if (frame.expectsContinue) request.erase(frame.expectLineOffset, frame.expectLineLength);
         auto socket = waiting.socket;
         auto served = waiting.served;
         workers_->enqueue([this, socket, request = std::move(request), rest = std::move(rest), served]() mutable {
@@ -354,17 +316,10 @@ bool GatedServer::advance(Waiting& waiting)
         });
         return false;
     }
-    case RequestFrame::State::headTooLarge:
-        reject(waiting, 431);
-        return true;
-    case RequestFrame::State::bodyTooLarge:
-        reject(waiting, 413);
-        return true;
-    case RequestFrame::State::malformed:
-        reject(waiting, 400);
-        return true;
-    case RequestFrame::State::incomplete:
-        break;
+    case RequestFrame::State::headTooLarge: reject(waiting, 431); return true;
+    case RequestFrame::State::bodyTooLarge: reject(waiting, 413); return true;
+    case RequestFrame::State::malformed: reject(waiting, 400); return true;
+    case RequestFrame::State::incomplete: break;
     }
     auto now = Clock::now();
     if (waiting.phase == Waiting::Phase::idle) {
@@ -383,12 +338,12 @@ bool GatedServer::advance(Waiting& waiting)
     return true;
 }
 
-void GatedServer::reject(Waiting& waiting, int status)
-{
+void GatedServer::reject(Waiting& waiting, int status) {
     std::string body = std::string(reasonPhrase(status)) + "\n";
-    std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status)
-        + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+    std::string reply =
+        "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
+        "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     ::send(waiting.socket, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(waiting.socket, SHUT_WR);
     if (rejections_) {
@@ -411,8 +366,7 @@ void GatedServer::reject(Waiting& waiting, int status)
     waiting.bytes.shrink_to_fit();
 }
 
-void GatedServer::serve(int socket, std::string request, std::string rest, size_t served)
-{
+void GatedServer::serve(int socket, std::string request, std::string rest, size_t served) {
     bool closeConnection = served + 1 >= limits_.keepAliveMaxCount;
     {
         std::lock_guard lock(mutex_);

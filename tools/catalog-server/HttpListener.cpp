@@ -6,63 +6,49 @@
 
 namespace catalogserver {
 
-bool HttpListener::start(const std::string& host, int port, bool refusing)
-{
+bool HttpListener::start(const std::string& host, int port, bool refusing) {
     std::lock_guard lock(mutex_);
-    if (started_)
-        return false;
+    if (started_) return false;
     host_ = host;
-    if (!listenLocked(port, 1))
-        return false;
+    if (!listenLocked(port, 1)) return false;
     started_ = true;
-    if (refusing)
-        unlistenLocked();
+    if (refusing) unlistenLocked();
     return true;
 }
 
-void HttpListener::setLimits(const ConnectionLimits& limits)
-{
+void HttpListener::setLimits(const ConnectionLimits& limits) {
     std::lock_guard lock(mutex_);
     limits_ = limits;
 }
 
-void HttpListener::stop()
-{
+void HttpListener::stop() {
     std::lock_guard lock(mutex_);
-    if (listening_)
-        unlistenLocked();
+    if (listening_) unlistenLocked();
     started_ = false;
 }
 
-void HttpListener::setRefusing(bool refusing)
-{
+void HttpListener::setRefusing(bool refusing) {
     std::lock_guard lock(mutex_);
-    if (!started_)
-        return;
+    if (!started_) return;
     if (refusing && listening_)
         unlistenLocked();
     else if (!refusing && !listening_)
         listenLocked(port_.load(), 100);
 }
 
-std::string HttpListener::host() const
-{
+std::string HttpListener::host() const {
     std::lock_guard lock(mutex_);
     return host_;
 }
 
-std::string HttpListener::baseUrl() const
-{
+std::string HttpListener::baseUrl() const {
     auto address = host();
-    if (address == "0.0.0.0" || address.empty())
-        address = "127.0.0.1";
-    if (address.find(':') != std::string::npos)
-        address = "[" + address + "]";
+    if (address == "0.0.0.0" || address.empty()) address = "127.0.0.1";
+    if (address.find(':') != std::string::npos) address = "[" + address + "]";
     return "http://" + address + ":" + std::to_string(port());
 }
 
-bool HttpListener::listenLocked(int port, int attempts)
-{
+bool HttpListener::listenLocked(int port, int attempts) {
     auto server = std::make_unique<GatedServer>(limits_, rejections_);
     configure_(*server);
     // httplib's default socket options add SO_REUSEPORT, which would let a second server share
@@ -86,8 +72,7 @@ bool HttpListener::listenLocked(int port, int attempts)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    if (bound <= 0)
-        return false;
+    if (bound <= 0) return false;
     ::listen(listeningSocket, SOMAXCONN);
     auto* raw = server.get();
     auto exited = std::make_shared<std::atomic<bool>>(false);
@@ -95,8 +80,7 @@ bool HttpListener::listenLocked(int port, int attempts)
         raw->listen_after_bind();
         *exited = true;
     });
-    while (!raw->is_running() && !*exited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!raw->is_running() && !*exited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (*exited) {
         thread_.join();
         return false;
@@ -107,8 +91,7 @@ bool HttpListener::listenLocked(int port, int attempts)
     return true;
 }
 
-void HttpListener::unlistenLocked()
-{
+void HttpListener::unlistenLocked() {
     http_->stop();
     thread_.join();
     http_.reset();

@@ -24,10 +24,7 @@ public:
     using Configure = std::function<void(httplib::Server& server)>;
 
     HttpListener(Configure configure, GatedServer::RejectionLog rejections)
-        : configure_(std::move(configure))
-        , rejections_(std::move(rejections))
-    {
-    }
+        : configure_(std::move(configure)), rejections_(std::move(rejections)) {}
     ~HttpListener() { stop(); }
     HttpListener(const HttpListener&) = delete;
     HttpListener& operator=(const HttpListener&) = delete;
@@ -55,13 +52,13 @@ private:
     const Configure configure_;
     const GatedServer::RejectionLog rejections_;
     mutable std::mutex mutex_;
-    ConnectionLimits limits_;                // GUARDED_BY(mutex_)
-    std::unique_ptr<GatedServer> http_;      // GUARDED_BY(mutex_)
-    std::thread thread_;                     // GUARDED_BY(mutex_)
-    std::string host_;                       // GUARDED_BY(mutex_)
-    bool started_ = false;                   // GUARDED_BY(mutex_)
-    bool listening_ = false;                 // GUARDED_BY(mutex_)
-    std::atomic<int> port_ {0};
+    ConnectionLimits limits_;            // GUARDED_BY(mutex_)
+    std::unique_ptr<GatedServer> http_;  // GUARDED_BY(mutex_)
+    std::thread thread_;                 // GUARDED_BY(mutex_)
+    std::string host_;                   // GUARDED_BY(mutex_)
+    bool started_ = false;               // GUARDED_BY(mutex_)
+    bool listening_ = false;             // GUARDED_BY(mutex_)
+    std::atomic<int> port_{0};
 };
 
 }  // namespace catalogserver

@@ -9,39 +9,32 @@ namespace catalogserver {
 
 using ordered_json = nlohmann::ordered_json;
 
-bool OAuthRoutes::authorize(const httplib::Request& req, httplib::Response& res, const std::string& route)
-{
+bool OAuthRoutes::authorize(const httplib::Request& req, httplib::Response& res, const std::string& route) {
     std::string value = req.get_header_value("Authorization");
-    if (value.empty() && req.has_param("authorization"))
-        value = req.get_param_value("authorization");
+    if (value.empty() && req.has_param("authorization")) value = req.get_param_value("authorization");
     if (value.empty()) {
         replies_.badInput(res, route, "Must provide HTTP header \"Authorization\" or URL parameter \"authorization\".");
         return false;
     }
     if (value.rfind("Bearer ", 0) != 0 || value.size() == 7) {
         replies_.badInput(res, route,
-            "Invalid authorization value in HTTP header \"Authorization\". Expecting \"Bearer <oauth2-access-token>\".");
+                          "Invalid authorization value in HTTP header \"Authorization\". Expecting \"Bearer "
+                          "<oauth2-access-token>\".");
         return false;
     }
     switch (tokens_.checkAccessToken(value.substr(7))) {
-    case TokenStore::AccessCheck::valid:
-        return true;
-    case TokenStore::AccessCheck::expired:
-        replies_.authError(res, "expired_access_token");
-        return false;
-    case TokenStore::AccessCheck::invalid:
-        break;
+    case TokenStore::AccessCheck::valid: return true;
+    case TokenStore::AccessCheck::expired: replies_.authError(res, "expired_access_token"); return false;
+    case TokenStore::AccessCheck::invalid: break;
     }
     replies_.authError(res, "invalid_access_token");
     return false;
 }
 
-void OAuthRoutes::handleToken(const httplib::Request& req, const std::string& body, httplib::Response& res)
-{
+void OAuthRoutes::handleToken(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     // The grant and the client credentials come as form fields, in the query string, or both.
     auto form = parseForm(body);
-    for (const auto& [name, value] : req.params)
-        form.emplace(name, value);
+    for (const auto& [name, value] : req.params) form.emplace(name, value);
     auto field = [&form](const std::string& name) {
         auto it = form.find(name);
         return it == form.end() ? std::string() : it->second;
@@ -68,7 +61,8 @@ void OAuthRoutes::handleToken(const httplib::Request& req, const std::string& bo
         return;
     }
     if (key != settings_.appKey || secret != settings_.appSecret) {
-        replies_.tokenError(res, "invalid_client: Invalid client_id or client_secret", "Invalid client_id or client_secret");
+        replies_.tokenError(res, "invalid_client: Invalid client_id or client_secret",
+                            "Invalid client_id or client_secret");
         return;
     }
 
@@ -99,8 +93,7 @@ void OAuthRoutes::handleToken(const httplib::Request& req, const std::string& bo
         case TokenStore::RefreshCheck::invalid:
             replies_.tokenError(res, "invalid_grant", "refresh token is invalid or revoked");
             return;
-        case TokenStore::RefreshCheck::accepted:
-            break;
+        case TokenStore::RefreshCheck::accepted: break;
         }
         reply["access_token"] = tokens_.issueAccessToken();
         reply["token_type"] = "bearer";

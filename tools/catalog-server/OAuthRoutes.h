@@ -1,6 +1,7 @@
 #pragma once
 // The OAuth side of the server: the token endpoint (both grants; grant and client credentials
-// in a form body or the query string, credentials also as HTTP Basic) and the bearer check of the API routes. State lives in the TokenStore. Any thread.
+// in a form body or the query string, credentials also as HTTP Basic) and the bearer check of the API routes. State
+// lives in the TokenStore. Any thread.
 #include <string>
 
 #include <httplib.h>
@@ -14,11 +15,7 @@ namespace catalogserver {
 class OAuthRoutes {
 public:
     OAuthRoutes(const ServerSettings& settings, TokenStore& tokens, const Replies& replies)
-        : settings_(settings)
-        , tokens_(tokens)
-        , replies_(replies)
-    {
-    }
+        : settings_(settings), tokens_(tokens), replies_(replies) {}
 
     // POST /oauth2/token.
     void handleToken(const httplib::Request& req, const std::string& body, httplib::Response& res);

@@ -13,10 +13,7 @@ namespace catalogserver {
 
 class Replies {
 public:
-    explicit Replies(const FaultInjector& faults)
-        : faults_(faults)
-    {
-    }
+    explicit Replies(const FaultInjector& faults) : faults_(faults) {}
 
     void send(httplib::Response& res, int status, const std::string& body, const std::string& type) const;
     // 400 "Error in call to API function \"<route>\": <text>".

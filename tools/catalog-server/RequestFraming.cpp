@@ -10,24 +10,20 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
-std::string lowered(std::string_view text)
-{
+std::string lowered(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-bool parseDecimal(std::string_view text, size_t& out)
-{
+bool parseDecimal(std::string_view text, size_t& out) {
     if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
     out = std::stoull(std::string(text));
@@ -35,27 +31,24 @@ bool parseDecimal(std::string_view text, size_t& out)
 }
 
 // Walks chunked framing from `offset`: the body ends after the last chunk and its trailers.
-RequestFrame::State frameChunks(std::string_view bytes, size_t offset, const RequestLimits& limits, size_t& end)
-{
+RequestFrame::State frameChunks(std::string_view bytes, size_t offset, const RequestLimits& limits, size_t& end) {
     size_t bodyBytes = 0;
     for (;;) {
         auto lineEnd = bytes.find(crlf, offset);
         if (lineEnd == std::string_view::npos)
             return bytes.size() - offset > 64 ? RequestFrame::State::malformed : RequestFrame::State::incomplete;
-        auto sizeText = trimmed(bytes.substr(offset, lineEnd - offset).substr(0, bytes.substr(offset, lineEnd - offset).find(';')));
-        if (sizeText.empty() || sizeText.size() > 8 || sizeText.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        auto sizeText =
+            trimmed(bytes.substr(offset, lineEnd - offset).substr(0, bytes.substr(offset, lineEnd - offset).find(';')));
+        if (sizeText.empty() || sizeText.size() > 8 ||
+            sizeText.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return RequestFrame::State::malformed;
         size_t size = std::stoul(std::string(sizeText), nullptr, 16);
         offset = lineEnd + 2;
-        if (size == 0)
-            break;
+        if (size == 0) break;
         bodyBytes += size;
-        if (bodyBytes > limits.maxBodyBytes)
-            return RequestFrame::State::bodyTooLarge;
-        if (bytes.size() < offset + size + 2)
-            return RequestFrame::State::incomplete;
-        if (bytes.substr(offset + size, 2) != crlf)
-            return RequestFrame::State::malformed;
+        if (bodyBytes > limits.maxBodyBytes) return RequestFrame::State::bodyTooLarge;
+        if (bytes.size() < offset + size + 2) return RequestFrame::State::incomplete;
+        if (bytes.substr(offset + size, 2) != crlf) return RequestFrame::State::malformed;
         offset += size + 2;
     }
     // Trailer lines, then the blank line.
@@ -63,10 +56,10 @@ RequestFrame::State frameChunks(std::string_view bytes, size_t offset, const Req
     for (;;) {
         auto lineEnd = bytes.find(crlf, offset);
         if (lineEnd == std::string_view::npos)
-            return bytes.size() - offset > limits.maxHeaderBytes ? RequestFrame::State::headTooLarge : RequestFrame::State::incomplete;
+            return bytes.size() - offset > limits.maxHeaderBytes ? RequestFrame::State::headTooLarge
+                                                                 : RequestFrame::State::incomplete;
         trailerBytes += lineEnd + 2 - offset;
-        if (trailerBytes > limits.maxHeaderBytes)
-            return RequestFrame::State::headTooLarge;
+        if (trailerBytes > limits.maxHeaderBytes) return RequestFrame::State::headTooLarge;
         bool blank = lineEnd == offset;
         offset = lineEnd + 2;
         if (blank) {
@@ -78,8 +71,7 @@ RequestFrame::State frameChunks(std::string_view bytes, size_t offset, const Req
 
 }  // namespace
 
-RequestFrame frameRequest(std::string_view bytes, const RequestLimits& limits)
-{
+RequestFrame frameRequest(std::string_view bytes, const RequestLimits& limits) {
     RequestFrame frame;
     auto headEnd = bytes.find("\r\n\r\n");
     auto head = bytes.substr(0, headEnd == std::string_view::npos ? bytes.size() : headEnd + 2);
@@ -89,8 +81,7 @@ RequestFrame frameRequest(std::string_view bytes, const RequestLimits& limits)
         frame.state = RequestFrame::State::headTooLarge;
         return frame;
     }
-    if (headEnd == std::string_view::npos)
-        return frame;
+    if (headEnd == std::string_view::npos) return frame;
     frame.headLength = headEnd + 4;
 
     bool chunked = false;
@@ -126,15 +117,13 @@ RequestFrame frameRequest(std::string_view bytes, const RequestLimits& limits)
     size_t end = frame.headLength;
     if (chunked) {
         frame.state = frameChunks(bytes, frame.headLength, limits, end);
-        if (frame.state != RequestFrame::State::complete)
-            return frame;
+        if (frame.state != RequestFrame::State::complete) return frame;
     } else if (hasLength) {
         if (contentLength > limits.maxBodyBytes) {
             frame.state = RequestFrame::State::bodyTooLarge;
             return frame;
         }
-        if (bytes.size() < frame.headLength + contentLength)
-            return frame;
+        if (bytes.size() < frame.headLength + contentLength) return frame;
         end = frame.headLength + contentLength;
     }
     frame.state = RequestFrame::State::complete;

@@ -16,14 +16,11 @@ public:
 
     // Moves the clock forward; false (and no change) when `seconds` is negative or the clock
     // would run more than maxOffsetSeconds ahead.
-    bool advance(long long seconds)
-    {
-        if (seconds < 0)
-            return false;
+    bool advance(long long seconds) {
+        if (seconds < 0) return false;
         auto current = offsetSeconds_.load();
         do {
-            if (seconds > maxOffsetSeconds - current)
-                return false;
+            if (seconds > maxOffsetSeconds - current) return false;
         } while (!offsetSeconds_.compare_exchange_weak(current, current + seconds));
         return true;
     }
@@ -31,7 +28,7 @@ public:
     long long offsetSeconds() const { return offsetSeconds_.load(); }
 
 private:
-    std::atomic<long long> offsetSeconds_ {0};
+    std::atomic<long long> offsetSeconds_{0};
 };
 
 }  // namespace catalogserver

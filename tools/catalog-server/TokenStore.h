@@ -44,8 +44,8 @@ private:
     const int lifetimeSeconds_;
     const std::string appSecret_;
     mutable std::mutex mutex_;
-    std::set<std::string> unusedCodes_;                         // GUARDED_BY(mutex_)
-    std::set<std::string> refreshTokens_;                       // GUARDED_BY(mutex_)
+    std::set<std::string> unusedCodes_;                           // GUARDED_BY(mutex_)
+    std::set<std::string> refreshTokens_;                         // GUARDED_BY(mutex_)
     std::map<std::string, ServerClock::TimePoint> accessTokens_;  // GUARDED_BY(mutex_), expiry
 };
 

@@ -10,27 +10,24 @@
 
 namespace {
 
-void usage()
-{
-    std::cerr << "usage: velmora-catalog-server --root DIR --settings FILE [--host 127.0.0.1] [--port N] [--public-url URL]\n"
-                 "       [--latency-ms N] [--fail-every N] [--server-errors] [--drop-mid-body] [--refuse]\n"
-                 "SIGUSR1 toggles refusing connections; POST /__admin/faults (loopback) sets every switch.\n";
+void usage() {
+    std::cerr
+        << "usage: velmora-catalog-server --root DIR --settings FILE [--host 127.0.0.1] [--port N] [--public-url URL]\n"
+           "       [--latency-ms N] [--fail-every N] [--server-errors] [--drop-mid-body] [--refuse]\n"
+           "SIGUSR1 toggles refusing connections; POST /__admin/faults (loopback) sets every switch.\n";
 }
 
-bool parseInt(const char* text, int& out)
-{
+bool parseInt(const char* text, int& out) {
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < 0 || value > 1000000)
-        return false;
+    if (!*text || *end || value < 0 || value > 1000000) return false;
     out = static_cast<int>(value);
     return true;
 }
 
-std::string timestamp()
-{
+std::string timestamp() {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
@@ -39,8 +36,7 @@ std::string timestamp()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string root;
     std::string settingsPath;
     std::string host = "127.0.0.1";
@@ -50,8 +46,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
+            if (i + 1 >= argc) return false;
             out = argv[++i];
             return true;
         };
@@ -107,8 +102,7 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    if (!publicUrl.empty())
-        settings->publicBaseUrl = publicUrl;
+    if (!publicUrl.empty()) settings->publicBaseUrl = publicUrl;
     catalogserver::CatalogServer server(root, *settings);
     server.setRequestLog([](const std::string& line) {
         std::string text = timestamp() + " " + line + "\n";
@@ -121,8 +115,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("listening on %s\n", server.baseUrl().c_str());
-    if (faults.refuseConnections)
-        std::printf("refusing connections (SIGUSR1 toggles)\n");
+    if (faults.refuseConnections) std::printf("refusing connections (SIGUSR1 toggles)\n");
     std::fflush(stdout);
 
     int received = 0;
