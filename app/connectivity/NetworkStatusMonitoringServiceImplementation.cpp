@@ -29,7 +29,8 @@ std::shared_ptr<NetworkStatusMonitoringServiceImplementation> NetworkStatusMonit
     std::weak_ptr<NetworkStatusMonitoringServiceImplementation> weak = monitor;
     monitor->timer_ = platform::Timer::scheduledTimer(platform::seconds(kPollInterval), platform::Timer::Repeats::yes,
                                                       [weak](platform::Timer&) {
-                                                          if (auto strong = weak.lock()) strong->checkNetworkAvailability();
+                                                          if (auto strong = weak.lock())
+                                                              strong->checkNetworkAvailability();
                                                       });
     return monitor;
 }
@@ -42,13 +43,16 @@ NetworkStatusMonitoringServiceImplementation::~NetworkStatusMonitoringServiceImp
     if (timer_) timer_->invalidate();
 }
 
-bool NetworkStatusMonitoringServiceImplementation::isAccessible(std::optional<platform::NetworkReachabilityFlags> flags) {
+bool NetworkStatusMonitoringServiceImplementation::isAccessible(
+    std::optional<platform::NetworkReachabilityFlags> flags) {
     if (!flags) return false;
-    constexpr auto kWatched = platform::kNetworkReachabilityFlagsReachable | platform::kNetworkReachabilityFlagsConnectionRequired;
+    constexpr auto kWatched =
+        platform::kNetworkReachabilityFlagsReachable | platform::kNetworkReachabilityFlagsConnectionRequired;
     return (*flags & kWatched) == platform::kNetworkReachabilityFlagsReachable;
 }
 
-std::optional<platform::NetworkReachabilityFlags> NetworkStatusMonitoringServiceImplementation::readDefaultRouteReachability() {
+std::optional<platform::NetworkReachabilityFlags>
+NetworkStatusMonitoringServiceImplementation::readDefaultRouteReachability() {
     sockaddr_in zeroAddress{};
     zeroAddress.sin_family = AF_INET;
     auto reference = platform::NetworkReachability::createWithAddress(reinterpret_cast<const sockaddr*>(&zeroAddress),
@@ -70,7 +74,8 @@ void NetworkStatusMonitoringServiceImplementation::checkNetworkAvailability() {
             if (auto strong = weak.lock()) strong->didShowAlert_ = true;
         });
     }
-    platform::NotificationCenter::defaultCenter().post(kNetworkStatusChangedNotification, platform::boxedBoolean(accessible));
+    platform::NotificationCenter::defaultCenter().post(kNetworkStatusChangedNotification,
+                                                       platform::boxedBoolean(accessible));
 }
 
 }  // namespace velmora

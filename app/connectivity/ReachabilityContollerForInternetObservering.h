@@ -28,9 +28,11 @@ public:
     // A controller of its own over `monitor` (tools, tests): starts it; a null monitor or one
     // that cannot start is logged as "Could not start reachability notifier".
     explicit ReachabilityContollerForInternetObservering(std::shared_ptr<platform::NetworkReachabilityMonitor> monitor,
-                                                        NetworkAlertDisplayManager& alerts);
+                                                         NetworkAlertDisplayManager& alerts);
 
-    const std::shared_ptr<platform::NetworkReachabilityMonitor>& networkReachability() const { return networkReachability_; }
+    const std::shared_ptr<platform::NetworkReachabilityMonitor>& networkReachability() const {
+        return networkReachability_;
+    }
 
     // While paused, change notifications are ignored.
     bool isReachabilityPaused() const { return isReachabilityPaused_; }
@@ -41,7 +43,9 @@ public:
     // Called on each change to no connection (pause).
     void setCompletion(std::function<void()> completion) { completion_ = std::move(completion); }
     // Called on each change to a connection (resume).
-    void setIsActiveInternet(std::function<void()> isActiveInternet) { isActiveInternet_ = std::move(isActiveInternet); }
+    void setIsActiveInternet(std::function<void()> isActiveInternet) {
+        isActiveInternet_ = std::move(isActiveInternet);
+    }
 
     // Observer method for the monitor's change notification.
     void handleNetworkStatusChangeEventAndUpdateWithNote(const platform::Notification& note);

@@ -40,7 +40,8 @@ public:
     // Nothing when the routing table cannot be read.
     std::optional<NetworkReachabilityFlags> flags() const;
 
-    explicit NetworkReachability(const sockaddr_storage& address, socklen_t length) : address_(address), length_(length) {}
+    explicit NetworkReachability(const sockaddr_storage& address, socklen_t length)
+        : address_(address), length_(length) {}
 
 private:
     sockaddr_storage address_;

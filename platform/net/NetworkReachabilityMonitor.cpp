@@ -23,13 +23,13 @@ std::unordered_map<const void*, std::weak_ptr<NetworkReachabilityMonitor>>& regi
     return *monitors;
 }
 
-constexpr unsigned kWatchedGroups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE |
-                                    RTMGRP_IPV6_ROUTE;
+constexpr unsigned kWatchedGroups =
+    RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
 
 }  // namespace
 
-std::shared_ptr<NetworkReachabilityMonitor> NetworkReachabilityMonitor::make(std::shared_ptr<NetworkReachability> reference,
-                                                                             DispatchQueue& notificationQueue) {
+std::shared_ptr<NetworkReachabilityMonitor> NetworkReachabilityMonitor::make(
+    std::shared_ptr<NetworkReachability> reference, DispatchQueue& notificationQueue) {
     if (!reference) return nullptr;
     auto monitor = std::make_shared<NetworkReachabilityMonitor>(Token{}, std::move(reference), notificationQueue);
     std::lock_guard lock(registryMutex);
@@ -37,7 +37,8 @@ std::shared_ptr<NetworkReachabilityMonitor> NetworkReachabilityMonitor::make(std
     return monitor;
 }
 
-std::shared_ptr<NetworkReachabilityMonitor> NetworkReachabilityMonitor::forDefaultRoute(DispatchQueue& notificationQueue) {
+std::shared_ptr<NetworkReachabilityMonitor> NetworkReachabilityMonitor::forDefaultRoute(
+    DispatchQueue& notificationQueue) {
     return make(NetworkReachability::createForDefaultRoute(), notificationQueue);
 }
 

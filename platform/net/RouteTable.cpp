@@ -89,9 +89,7 @@ RouteMessage parseRoute(const nlmsghdr* header) {
             if (payload >= sizeof(int)) std::memcpy(&m.outputInterface, RTA_DATA(a), sizeof(int));
             break;
         case RTA_GATEWAY:
-        case RTA_VIA:
-            m.viaGateway = true;
-            break;
+        case RTA_VIA: m.viaGateway = true; break;
         case RTA_MULTIPATH: {
             // The first nexthop that is neither dead nor without its link stands for the route.
             auto* hop = static_cast<const rtnexthop*>(RTA_DATA(a));
@@ -241,7 +239,8 @@ std::optional<LinkAnswer> RouteTable::link(int index) {
         int length = static_cast<int>(IFLA_PAYLOAD(h));
         for (auto* a = IFLA_RTA(info); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
             if (a->rta_type == IFLA_IFNAME) {
-                l.name.assign(static_cast<const char*>(RTA_DATA(a)), strnlen(static_cast<const char*>(RTA_DATA(a)), RTA_PAYLOAD(a)));
+                l.name.assign(static_cast<const char*>(RTA_DATA(a)),
+                              strnlen(static_cast<const char*>(RTA_DATA(a)), RTA_PAYLOAD(a)));
             } else if (a->rta_type == IFLA_LINKINFO) {
                 int inner = static_cast<int>(RTA_PAYLOAD(a));
                 for (auto* i = static_cast<rtattr*>(RTA_DATA(a)); RTA_OK(i, inner); i = RTA_NEXT(i, inner))

@@ -18,7 +18,7 @@ struct RouteAnswer {
 
 struct LinkAnswer {
     std::string name;
-    std::string kind;  // IFLA_INFO_KIND ("veth", "wwan", ...); empty for hardware links
+    std::string kind;    // IFLA_INFO_KIND ("veth", "wwan", ...); empty for hardware links
     unsigned flags = 0;  // IFF_*
     bool mobileBroadband = false;
 };

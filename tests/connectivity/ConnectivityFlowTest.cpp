@@ -37,7 +37,8 @@ protected:
 TEST_P(ConnectivityFlow, ShowsTheAlertOncePerOutage) {
     // Arguments are our own fixed paths and a preset name (no outside input reaches the shell).
     const std::string command = "LANGUAGE=en '" + kGallery + "' --flow '" + kFlow + "' --headless --device " +
-                                GetParam() + " --out '" + out.string() + "' > '" + (folder_ / "run.log").string() + "' 2>&1";
+                                GetParam() + " --out '" + out.string() + "' > '" + (folder_ / "run.log").string() +
+                                "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log();
     EXPECT_NE(log().find("Flow passed (headless)"), std::string::npos) << log();

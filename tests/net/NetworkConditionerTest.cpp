@@ -156,9 +156,8 @@ TEST_F(ConditionerFixture, MonitorPostsTheFirstReadingAndEachChangeOnTheMainQueu
 struct OfflineLoaderFixture : ConditionerFixture {
     void SetUp() override {
         ConditionerFixture::SetUp();
-        server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("hello", "text/plain");
-        });
+        server.server().Get(
+            "/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         server.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex);

@@ -83,26 +83,38 @@ TEST(ReachabilityInANetworkNamespace, FollowsLinksAndDefaultRoutes) {
         const char* step;
         std::vector<std::string> commands;
         Connection connection;
-        NetworkReachabilityFlags remote;  // flags of an address beyond the gateway
+        NetworkReachabilityFlags remote;     // flags of an address beyond the gateway
         NetworkReachabilityFlags neighbour;  // flags of an address on eth7's own network
     } steps[] = {
         {"wired link up with a default route",
          {"ip link set eth7 up", "ip addr add 10.77.0.2/24 dev eth7", "ip route add default via 10.77.0.1"},
-         Connection::wifi, kReachable, kReachable | kNetworkReachabilityFlagsIsDirect},
+         Connection::wifi,
+         kReachable,
+         kReachable | kNetworkReachabilityFlagsIsDirect},
         {"wired link down", {"ip link set eth7 down"}, Connection::unavailable, 0, 0},
-        {"wired link up again", {"ip link set eth7 up", "ip route add default via 10.77.0.1"}, Connection::wifi,
-         kReachable, kReachable | kNetworkReachabilityFlagsIsDirect},
+        {"wired link up again",
+         {"ip link set eth7 up", "ip route add default via 10.77.0.1"},
+         Connection::wifi,
+         kReachable,
+         kReachable | kNetworkReachabilityFlagsIsDirect},
         {"default route over mobile broadband",
          {"ip link set wwan7 up", "ip addr add 10.78.0.2/24 dev wwan7", "ip route del default",
           "ip route add default via 10.78.0.1"},
-         Connection::cellular, kReachable | kNetworkReachabilityFlagsIsWWAN, kReachable | kNetworkReachabilityFlagsIsDirect},
-        {"modem gone", {"ip link del wwan7"}, Connection::unavailable, 0, kReachable | kNetworkReachabilityFlagsIsDirect},
+         Connection::cellular,
+         kReachable | kNetworkReachabilityFlagsIsWWAN,
+         kReachable | kNetworkReachabilityFlagsIsDirect},
+        {"modem gone",
+         {"ip link del wwan7"},
+         Connection::unavailable,
+         0,
+         kReachable | kNetworkReachabilityFlagsIsDirect},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         for (const auto& command : s.commands) ASSERT_TRUE(shell(command)) << command;
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return latest == s.connection; }, seconds(10)))
-            << "expected " << name(s.connection) << ", last reported " << name(latest.value_or(Connection::unavailable));
+            << "expected " << name(s.connection) << ", last reported "
+            << name(latest.value_or(Connection::unavailable));
         EXPECT_EQ(flagsFor("198.51.100.7"), s.remote);
         EXPECT_EQ(flagsFor("10.77.0.9"), s.neighbour);
     }
