@@ -11,7 +11,8 @@ DispatchQueue& DispatchQueue::main() {
 
 DispatchQueue::DispatchQueue(MainTag) : isMain_(true), label_("com.apple.main-thread") {}
 
-DispatchQueue::DispatchQueue(std::string label) : isMain_(false), label_(std::move(label)) {
+DispatchQueue::DispatchQueue(std::string label)
+    : isMain_(false), label_(std::move(label)), idlingName_("job on serial queue " + label_) {
     // The thread takes mutex_ before its first piece of work, so it sees threadId_.
     std::lock_guard lock(mutex_);
     thread_ = std::thread([this] {
@@ -41,8 +42,9 @@ void DispatchQueue::async(std::function<void()> work) {
         return;
     }
     // Notified under the lock: once the work has run, the queue may be destroyed at any moment.
+    Job job{std::move(work), IdlingResources::shared().begin(idlingName_)};
     std::lock_guard lock(mutex_);
-    work_.push_back(std::move(work));
+    work_.push_back(std::move(job));
     cv_.notify_one();
 }
 
@@ -83,14 +85,15 @@ void DispatchQueue::loop() {
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         while (!delayed_.empty() && delayed_.begin()->first <= now) {
-            work_.push_back(std::move(delayed_.begin()->second));
+            work_.push_back({std::move(delayed_.begin()->second), IdlingResources::shared().begin(idlingName_)});
             delayed_.erase(delayed_.begin());
         }
         if (!work_.empty()) {
-            auto work = std::move(work_.front());
+            Job job = std::move(work_.front());
             work_.pop_front();
             lock.unlock();
-            work();
+            job.work();
+            job = {};  // what the work captured goes before the job stops counting
             lock.lock();
             continue;
         }

@@ -6,6 +6,9 @@
 // sync() waits for the work to run on the queue. A serial queue never waits for the main
 // thread, so the main thread may enter one with sync() while that queue posts work back to
 // the main queue with async(): the posts simply wait in the main queue.
+//
+// Each job on a serial queue counts as outstanding work with IdlingResources from the moment
+// it is submitted until it has run.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/foundation/IdlingResources.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -41,12 +45,17 @@ private:
     struct MainTag {};
     explicit DispatchQueue(MainTag);
     void loop();
+    struct Job {
+        std::function<void()> work;
+        IdlingResources::Token outstanding;
+    };
 
     const bool isMain_;
     std::string label_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> work_;  // GUARDED_BY(mutex_)
+    const std::string idlingName_;            // "job on serial queue <label>"
+    std::deque<Job> work_;                     // GUARDED_BY(mutex_)
     bool stopping_ = false;                    // GUARDED_BY(mutex_)
     std::thread thread_;
     std::thread::id threadId_;

@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/IdlingResources.h"
+
 namespace platform {
 
 RunLoop& RunLoop::main() {
@@ -58,6 +60,16 @@ void RunLoop::cancel(ItemId id) {
 }
 
 void RunLoop::post(std::function<void()> work) {
+    // Work posted from another thread is outstanding until it has run here (a host on the
+    // virtual clock waits for it before time moves on).
+    if (!isMainThread()) {
+        auto outstanding = std::make_shared<IdlingResources::Token>(
+            IdlingResources::shared().begin("main-queue work posted from another thread"));
+        work = [work = std::move(work), outstanding = std::move(outstanding)] {
+            work();
+            outstanding->release();
+        };
+    }
     // Posted work is due "now": it runs after everything already due, in posting order.
     schedule(now(), std::move(work));
 }

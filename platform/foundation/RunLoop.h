@@ -33,7 +33,8 @@ class RunLoop {
 public:
     static RunLoop& main();
 
-    // Main queue, from any thread.
+    // Main queue, from any thread. Work posted from another thread counts as outstanding with
+    // IdlingResources until it has run.
     void post(std::function<void()> work);
     void postAfter(Duration delay, std::function<void()> work);
 

@@ -85,6 +85,22 @@ View* FlowRunner::findOne(const FlowSelector& selector) {
     return found[static_cast<std::size_t>(selector.index)];
 }
 
+void FlowRunner::throwCovered(const FlowSelector& selector) {
+    // On screen but covered: name what covers it.
+    std::vector<View*> onScreen;
+    Window& w = window();
+    auto all = selector.text ? findViewsWithText(w, *selector.text) : findViewsWithId(w, *selector.id);
+    for (View* v : all)
+        if (!visibleRectInWindow(*v).isEmpty() && (!selector.text || !selector.id || v->accessibilityIdentifier() == *selector.id))
+            onScreen.push_back(v);
+    if (selector.index >= 0 && static_cast<std::size_t>(selector.index) < onScreen.size()) {
+        auto covering = viewsCovering(*onScreen[static_cast<std::size_t>(selector.index)]);
+        if (!covering.empty())
+            throw StepFailure("the view with " + selector.describe() + " is covered by " + describeView(*covering.front()));
+    }
+    throw StepFailure("no visible view with " + selector.describe());
+}
+
 Point FlowRunner::resolvePoint(const std::string& text) {
     auto comma = text.find(',');
     if (comma == std::string::npos) throw StepFailure("a point is \"x,y\" or \"x%,y%\", not \"" + text + "\"");
@@ -129,24 +145,96 @@ ScrollView* FlowRunner::scrollViewFor(const std::optional<std::string>& id) {
     throw StepFailure("no scroll view under the centre of the window");
 }
 
-bool FlowRunner::scroll(const FlowStep&, ScrollView& view, bool down, std::optional<double> distance) {
-    Rect r = visibleRectInWindow(view);
-    if (r.isEmpty()) throw StepFailure("the scroll view is not visible");
+Rect FlowRunner::clearRect(ScrollView& view) {
+    auto pieces = unobscuredRectsInWindow(view);
+    if (pieces.empty()) throw StepFailure("the scroll view is not visible");
+    return pieces.front();
+}
+
+bool FlowRunner::scroll(ScrollView& view, bool down, std::optional<double> distance) {
+    Rect r = clearRect(view);
     double d = distance.value_or(r.height() * 0.6);
-    d = std::min(d, r.height() * 0.8);
+    d = std::min(d, r.height() * 0.7);
     Point start{r.midX(), down ? r.minY() + r.height() * 0.85 : r.minY() + r.height() * 0.15};
     Point before = view.contentOffset();
-    host_.touch(Window::TouchPhase::began, start);
+    const double direction = down ? -1 : 1;  // the finger moves against the scrolling
+    // A drag starts only past a few points; a shorter scroll goes further first and comes back.
+    std::vector<Point> path;
+    constexpr double kBeyondSlop = 16;
+    if (d < kBeyondSlop) path.push_back({start.x, start.y + direction * kBeyondSlop});
     constexpr int kMoves = 6;
-    Point p = start;
-    for (int i = 1; i <= kMoves; ++i) {
-        p = {start.x, start.y + (down ? -d : d) * i / kMoves};
+    for (int i = 1; i <= kMoves; ++i) path.push_back({start.x, start.y + direction * d * i / kMoves});
+    host_.touch(Window::TouchPhase::began, start);
+    for (Point p : path) {
         host_.runFor(1.0 / 60);
         host_.touch(Window::TouchPhase::moved, p);
     }
-    host_.touch(Window::TouchPhase::ended, p);
+    host_.touch(Window::TouchPhase::ended, path.back());
     host_.settle();
     return !(view.contentOffset() == before);
+}
+
+// The first view the selector names inside `scrollView`, seen or not.
+View* FlowRunner::findIn(const FlowSelector& selector, ScrollView& scrollView) {
+    std::vector<View*> found;
+    auto inside = [&](View* v) {
+        for (View* a = v; a; a = a->superview())
+            if (a == &scrollView) return true;
+        return false;
+    };
+    auto all = selector.text ? findViewsWithText(scrollView, *selector.text) : findViewsWithId(scrollView, *selector.id);
+    for (View* v : all)
+        if (inside(v) && (!selector.text || !selector.id || v->accessibilityIdentifier() == *selector.id)) found.push_back(v);
+    if (selector.index < 0 || static_cast<std::size_t>(selector.index) >= found.size()) return nullptr;
+    return found[static_cast<std::size_t>(selector.index)];
+}
+
+void FlowRunner::scrollUntilVisible(const FlowStep& step) {
+    host_.settle();
+    ScrollView* s = scrollViewFor(step.scrollViewId);
+    const bool down = step.text != "up";
+    const double limit = step.timeout.value_or(30);
+    double elapsed = 0;
+    auto what = [&] { return "a view with " + step.selector.describe(); };
+    for (int attempt = 0; attempt < 500 && elapsed <= limit; ++attempt) {
+        View* target = findIn(step.selector, *s);
+        if (!target) {
+            // Outside the scroll view there is nothing to scroll for.
+            if (View* v = findOne(step.selector); v && isWhollyVisibleOnScreen(*v)) return;
+        } else if (isWhollyVisibleOnScreen(*target)) {
+            return;
+        }
+        TimePoint before = RunLoop::main().now();
+        bool moved;
+        if (target) {
+            // It is there but not wholly in the clear: move it by as much as that takes.
+            const Rect clear = clearRect(*s);
+            const Rect t = target->convertRectTo(target->bounds(), nullptr);
+            double delta;  // how far the content must move up
+            if (t.height() > clear.height()) {
+                // Taller than the clear part: as visible as it gets once it fills that part.
+                if (t.minY() <= clear.minY() + 0.5 && t.maxY() >= clear.maxY() - 0.5 && isVisibleOnScreen(*target)) return;
+                delta = t.minY() - clear.minY();
+            } else {
+                delta = t.maxY() > clear.maxY() ? t.maxY() - clear.maxY() : std::min(0.0, t.minY() - clear.minY());
+            }
+            moved = std::fabs(delta) > 0.01 && scroll(*s, delta > 0, std::fabs(delta));
+            if (!moved) {
+                auto covering = viewsCovering(*target);
+                throw StepFailure(what() + " cannot be scrolled into the clear: " +
+                                  (covering.empty() ? std::string("the scroll view's edge clips it")
+                                                    : "it stays under " + describeView(*covering.front())));
+            }
+        } else {
+            moved = scroll(*s, down, std::nullopt);
+            if (!moved) throw StepFailure("no visible view with " + step.selector.describe() + " after scrolling to the end");
+        }
+        // Virtual time stands still while scrolling; count each scroll as a quarter second.
+        double spent = std::chrono::duration<double>(RunLoop::main().now() - before).count();
+        elapsed += std::max(spent, 0.25);
+    }
+    throw StepFailure("no visible view with " + step.selector.describe() + " within " +
+                      std::to_string(static_cast<int>(limit)) + " s of scrolling");
 }
 
 FlowResult FlowRunner::run(const FlowScript& script) {
@@ -189,8 +277,9 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
             p = resolvePoint(*step.selector.point);
         } else {
             View* v = findOne(step.selector);
-            if (!v) throw StepFailure("no visible view with " + step.selector.describe());
-            p = visibleRectInWindow(*v).center();
+            if (!v) throwCovered(step.selector);
+            // The middle of the largest part a person can see and touch.
+            p = unobscuredRectsInWindow(*v).front().center();
         }
         tap(p);
         return;
@@ -224,29 +313,10 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
     case Kind::scroll: {
         host_.settle();
         ScrollView* s = scrollViewFor(step.scrollViewId);
-        scroll(step, *s, step.text != "up", step.number_);
+        scroll(*s, step.text != "up", step.number_);
         return;
     }
-    case Kind::scrollUntilVisible: {
-        host_.settle();
-        ScrollView* s = scrollViewFor(step.scrollViewId);
-        double limit = step.timeout.value_or(30);
-        double elapsed = 0;
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            if (findOne(step.selector)) return;
-            if (elapsed >= limit) break;
-            TimePoint before = RunLoop::main().now();
-            if (!scroll(step, *s, step.text != "up", std::nullopt)) {
-                if (findOne(step.selector)) return;
-                throw StepFailure("no visible view with " + step.selector.describe() + " after scrolling to the end");
-            }
-            // Virtual time stands still while scrolling; count each scroll as a quarter second.
-            double spent = std::chrono::duration<double>(RunLoop::main().now() - before).count();
-            elapsed += std::max(spent, 0.25);
-        }
-        throw StepFailure("no visible view with " + step.selector.describe() + " within " +
-                          std::to_string(static_cast<int>(limit)) + " s of scrolling");
-    }
+    case Kind::scrollUntilVisible: scrollUntilVisible(step); return;
     case Kind::wait:
         host_.runFor(std::max(0.0, step.number_.value_or(0)));
         host_.settle();

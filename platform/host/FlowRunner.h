@@ -4,6 +4,11 @@
 // responder, scrolls are drags), then lets the app settle (pending work, layout, animations).
 // Waits use the host's clock: virtual headless, real in a window.
 //
+// Views are found as a person sees them: a view counts as visible only where no other view
+// that would take the touch covers it (a bar, a sheet), so a tap lands on what it names, a tap
+// on a covered view fails naming what covers it, and scrollUntilVisible scrolls until its
+// target lies wholly in the part of the scroll view that nothing covers.
+//
 // A failing step stops the flow; the result names the step (number, line and text as written)
 // and why, and a screenshot of the moment is written next to the flow's other output.
 // Main thread only.
@@ -48,8 +53,14 @@ private:
     View* findOne(const FlowSelector& selector);
     Point resolvePoint(const std::string& text);
     void tap(Point p);
+    [[noreturn]] void throwCovered(const FlowSelector& selector);
     class ScrollView* scrollViewFor(const std::optional<std::string>& id);
-    bool scroll(const FlowStep& step, ScrollView& view, bool down, std::optional<double> distance);
+    // The part of the scroll view no bar or other view covers (window points).
+    Rect clearRect(ScrollView& view);
+    // A drag inside that part, by `distance` points (default: most of it); false when it did not move.
+    bool scroll(ScrollView& view, bool down, std::optional<double> distance);
+    View* findIn(const FlowSelector& selector, ScrollView& scrollView);
+    void scrollUntilVisible(const FlowStep& step);
 
     Host& host_;
     AppDefinition app_;

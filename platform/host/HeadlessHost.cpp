@@ -1,13 +1,47 @@
 #include "platform/host/HeadlessHost.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/IdlingResources.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
-HeadlessHost::HeadlessHost() { RunLoop::main().useVirtualClock(); }
+HeadlessHost::HeadlessHost(double outstandingWorkCeilingSeconds) : ceiling_(outstandingWorkCeilingSeconds) {
+    RunLoop::main().useVirtualClock();
+}
+
+void HeadlessHost::waitForOutstandingWork() {
+    IdlingResources& idling = IdlingResources::shared();
+    const auto deadline = std::chrono::steady_clock::now() + seconds(ceiling_);
+    for (;;) {
+        const auto seen = idling.generation();
+        RunLoop::main().runDueWork();
+        if (idling.isIdle()) return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::string what = idling.describeOutstanding();
+            if (what.empty()) return;
+            char ceiling[32];
+            std::snprintf(ceiling, sizeof ceiling, "%g", ceiling_);
+            throw OutstandingWorkTimeout(std::string("still waiting after ") + ceiling + " s of real time for " + what);
+        }
+        idling.waitForChange(seen, deadline);
+    }
+}
 
 void HeadlessHost::runFor(double s) {
-    RunLoop::main().advance(seconds(s));
+    RunLoop& loop = RunLoop::main();
+    const TimePoint target = loop.now() + seconds(std::max(0.0, s));
+    // Time moves from one due item to the next, and only once the real work is done.
+    for (;;) {
+        loop.runDueWork();
+        const TimePoint now = loop.now();
+        if (now >= target) break;
+        waitForOutstandingWork();
+        const std::optional<TimePoint> next = loop.runDueWork();
+        loop.advance((next ? std::min(*next, target) : target) - now);
+    }
     if (Window* w = window()) w->updateIfNeeded();
 }
 

@@ -131,8 +131,13 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
                       << options->out.string() << "\n";
             sdl->runUntilClosed();
         } else {
-            host->runFor(options->seconds);
-            host->settle();
+            try {
+                host->runFor(options->seconds);
+                host->settle();
+            } catch (const OutstandingWorkTimeout& e) {
+                std::cerr << e.what() << "\n";
+                status = 1;
+            }
             auto path = options->out / "headless.png";
             if (host->writeScreenshot(path)) std::cout << "No display: ran headless; screenshot written to " << path.string() << "\n";
             else status = 1;

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/foundation/IdlingResources.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/NetworkConditioner.h"
 #include "platform/net/URL.h"
@@ -124,6 +125,26 @@ private:
     std::atomic<std::size_t> received_{0};
 };
 
+// How a request in flight is named while a host waits for it: method and address without the
+// query, path segments long enough to be a link's secret elided.
+std::string idlingDescription(const std::string& method, std::string_view url) {
+    constexpr std::size_t kLongestSegment = 24;
+    url = url.substr(0, std::min(url.find('?'), url.find('#')));
+    const auto authority = url.find("://");
+    const auto pathStart = url.find('/', authority == std::string_view::npos ? 0 : authority + 3);
+    std::string out = "HTTP " + method + " " + std::string(url.substr(0, pathStart));
+    if (pathStart == std::string_view::npos) return out;
+    std::string_view path = url.substr(pathStart + 1);
+    for (;;) {
+        const auto slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        out += '/';
+        out += segment.size() > kLongestSegment ? std::string_view("…") : segment;
+        if (slash == std::string_view::npos) return out;
+        path.remove_prefix(slash + 1);
+    }
+}
+
 URLErrorCode errorCodeFor(CURLcode code) {
     switch (code) {
     case CURLE_COULDNT_CONNECT: return URLErrorCode::cannotConnectToHost;
@@ -162,6 +183,7 @@ struct URLSessionLoader::Transfer {
     URLRequest request;
     std::string url;
     DataTaskCompletion completion;
+    IdlingResources::Token inFlight;  // until the completion is on the delegate queue
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     Bytes body;
@@ -302,6 +324,7 @@ void URLSessionLoader::start(const std::shared_ptr<URLSessionDataTask>& task, Da
     transfer->request = request;
     transfer->url = url->absoluteString();
     transfer->completion = std::move(completion);
+    transfer->inFlight = IdlingResources::shared().begin(idlingDescription(request.httpMethod, transfer->url));
     // Woken under mutex_, so that shutdown() cannot free the multi handle in between.
     std::lock_guard lock(mutex_);
     if (stopping_) return;

@@ -575,24 +575,57 @@ std::vector<LayoutConstraintPtr> View::constraintsAffectingLayout() const {
 EdgeInsets View::safeAreaInsets() const {
     if (!superview_) {
         if (auto* root = dynamic_cast<const RootView*>(this)) return root->rootSafeAreaInsets();
-        return {};
+        return additionalSafeAreaInsets_;
     }
     const View* top = this;
     while (top->superview_) top = top->superview_;
     auto* root = dynamic_cast<const RootView*>(top);
     if (!root) return {};
-    EdgeInsets in = root->rootSafeAreaInsets();
-    Rect safe = root->bounds().inset(in);
-    Rect mine;
-    if (engineState_ && engineState_->engine && top->engineState_ && top->engineState_->engine == engineState_->engine) {
-        const auto& v = layoutVariables();
-        const auto& r = top->layoutVariables();
-        mine = {v.left.value() - r.left.value(), v.top.value() - r.top.value(), v.width.value(), v.height.value()};
-    } else {
-        mine = convertRectTo(bounds_, nullptr);
+    // A view's frame in the root's coordinates: as the layout engine solved it when both are
+    // in its tree (frames may not be applied yet), else from the frames.
+    auto rectInRoot = [&](const View& v) -> Rect {
+        if (v.engineState_ && v.engineState_->engine && top->engineState_ &&
+            top->engineState_->engine == v.engineState_->engine) {
+            const auto& vv = v.layoutVariables();
+            const auto& r = top->layoutVariables();
+            return {vv.left.value() - r.left.value(), vv.top.value() - r.top.value(), vv.width.value(), vv.height.value()};
+        }
+        return v.convertRectTo(v.bounds_, nullptr);
+    };
+    auto insetsWithin = [](const Rect& mine, const Rect& safe) -> EdgeInsets {
+        return {std::max(0.0, safe.minY() - mine.minY()), std::max(0.0, safe.minX() - mine.minX()),
+                std::max(0.0, mine.maxY() - safe.maxY()), std::max(0.0, mine.maxX() - safe.maxX())};
+    };
+    Rect safe = root->bounds().inset(root->rootSafeAreaInsets());
+    // Additional insets narrow the safe area from the outermost view that has them inwards.
+    std::vector<const View*> chain;
+    for (const View* v = this; v != top; v = v->superview_) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const EdgeInsets& more = (*it)->additionalSafeAreaInsets_;
+        if (more == EdgeInsets{}) continue;
+        const Rect r = rectInRoot(**it);
+        EdgeInsets e = insetsWithin(r, safe);
+        e.top += more.top;
+        e.left += more.left;
+        e.bottom += more.bottom;
+        e.right += more.right;
+        safe = r.inset(e);
     }
-    return {std::max(0.0, safe.minY() - mine.minY()), std::max(0.0, safe.minX() - mine.minX()),
-            std::max(0.0, mine.maxY() - safe.maxY()), std::max(0.0, mine.maxX() - safe.maxX())};
+    return insetsWithin(rectInRoot(*this), safe);
+}
+
+void View::setAdditionalSafeAreaInsets(const EdgeInsets& insets) {
+    if (insets == additionalSafeAreaInsets_) return;
+    additionalSafeAreaInsets_ = insets;
+    // Every view inside may see a new safe area.
+    std::function<void(View&)> changed = [&](View& v) {
+        if (v.engineState_) v.engineState_->generatedDirty = true;
+        v.setNeedsLayout();
+        v.safeAreaInsetsDidChange();
+        for (auto& sub : v.subviews_) changed(*sub);
+    };
+    changed(*this);
+    layoutEngineDirty();
 }
 
 LayoutGuide& View::safeAreaLayoutGuide() {

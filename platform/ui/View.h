@@ -245,8 +245,12 @@ public:
     std::vector<LayoutConstraintPtr> constraintsAffectingLayout() const;
 
     // Safe area: the root view's come from its device; other views inherit the part of their
-    // ancestors' safe area they overlap.
+    // ancestors' safe area they overlap. A view with additional insets (a view controller's
+    // root view under a container's bars) moves its own safe area and its subviews' inwards
+    // by them.
     EdgeInsets safeAreaInsets() const;
+    EdgeInsets additionalSafeAreaInsets() const { return additionalSafeAreaInsets_; }
+    void setAdditionalSafeAreaInsets(const EdgeInsets& insets);
     LayoutGuide& safeAreaLayoutGuide();
     virtual void safeAreaInsetsDidChange();
     EdgeInsets layoutMargins() const { return layoutMargins_; }
@@ -370,6 +374,7 @@ private:
     float hugging_[2] = {250, 250};
     float compression_[2] = {750, 750};
     EdgeInsets layoutMargins_{8, 8, 8, 8};
+    EdgeInsets additionalSafeAreaInsets_;
     std::vector<LayoutConstraintPtr> constraints_;
     std::shared_ptr<LayoutGuide> safeAreaGuide_;
     std::shared_ptr<LayoutGuide> marginsGuide_;

@@ -272,7 +272,7 @@ void GridScreen::viewDidLoad() {
     grid_->setAccessibilityIdentifier("gallery.grid");
     grid_->setBackgroundColor(Color::clear());
     auto& layout = grid_->collectionViewLayout();
-    layout.setSectionInset(isPad() ? EdgeInsets{32, 48, 140, 48} : EdgeInsets{16, 16, 96, 16});
+    layout.setSectionInset(isPad() ? EdgeInsets{32, 48, 32, 48} : EdgeInsets{16, 16, 16, 16});
     grid_->registerClass<CardCell>("CardCell");
     auto self = std::static_pointer_cast<GridScreen>(shared_from_this());
     grid_->setDataSource(std::weak_ptr<CollectionViewDataSource>(self));

@@ -49,14 +49,21 @@ void ScrollView::safeAreaInsetsDidChange() {
 }
 
 EdgeInsets ScrollView::adjustedContentInset() const {
+    using Behavior = ScrollViewContentInsetAdjustmentBehavior;
     EdgeInsets e = contentInset_;
-    if (adjustment_ == ScrollViewContentInsetAdjustmentBehavior::never) return e;
-    EdgeInsets safe = safeAreaInsets();
-    bool vertical = adjustment_ == ScrollViewContentInsetAdjustmentBehavior::always || canScrollVertically() ||
-                    alwaysBounceVertical_ || adjustment_ == ScrollViewContentInsetAdjustmentBehavior::automatic;
+    if (adjustment_ == Behavior::never) return e;
+    const EdgeInsets safe = safeAreaInsets();
+    const bool always = adjustment_ == Behavior::always;
+    // Automatic: a screen's scroll view runs under its bars, so the vertical edges always adjust.
+    const bool vertical = always || adjustment_ == Behavior::automatic || canScrollVertically() || alwaysBounceVertical_;
+    const bool horizontal = always || canScrollHorizontally();
     if (vertical) {
         e.top += safe.top;
         e.bottom += safe.bottom;
+    }
+    if (horizontal) {
+        e.left += safe.left;
+        e.right += safe.right;
     }
     return e;
 }

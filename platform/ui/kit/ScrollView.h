@@ -37,7 +37,12 @@ public:
     void setContentInset(const EdgeInsets& insets);
     ScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
     void setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior behavior);
-    // The content inset plus the safe-area insets the adjustment behaviour adds.
+    // The content inset plus the safe-area insets the adjustment behaviour adds: all four edges
+    // (always), none (never), the edges of the axes that scroll (scrollableAxes: content longer
+    // than the view, or bouncing vertically), or the vertical edges and those of a horizontally
+    // scrolling axis (automatic). The offsets run from -top/-left to where the content's end
+    // with the bottom/right inset meets the view's end, so the content's last part can be
+    // scrolled clear of a bar the safe area accounts for.
     EdgeInsets adjustedContentInset() const;
 
     bool isScrollEnabled() const { return scrollEnabled_; }

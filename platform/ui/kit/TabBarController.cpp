@@ -63,8 +63,11 @@ void TabBarController::viewDidLayoutSubviews() {
     Rect b = view()->bounds();
     double h = kBarHeight + view()->safeAreaInsets().bottom;
     tabBar()->setFrame({0, b.height() - h, b.width(), h});
-    if (auto* c = selectedViewController(); c && c->isViewLoaded() && c->view()->superview() == view())
+    if (auto* c = selectedViewController(); c && c->isViewLoaded() && c->view()->superview() == view()) {
         c->view()->setFrame(b);
+        // The screen runs under the bar; its safe area ends above it.
+        setSafeAreaInsetsForBars(*c, {0, 0, tabBar()->isHidden() ? 0 : kBarHeight, 0});
+    }
 }
 
 std::vector<ViewController*> TabBarController::childrenForAppearance() const {
@@ -119,6 +122,7 @@ void TabBarController::showSelected(ViewController* previous) {
     if (next) {
         auto v = next->viewHandle();
         v->setFrame(view()->bounds());
+        setSafeAreaInsetsForBars(*next, {0, 0, tabBar()->isHidden() ? 0 : kBarHeight, 0});
         view()->insertSubviewBelow(v, tabBar());
     }
     shown_ = next;

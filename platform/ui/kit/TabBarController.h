@@ -2,7 +2,9 @@
 // TabBarController: shows one of its screens at a time, chosen by selectedIndex, with a bar
 // of buttons (one per screen, titled by the screen's title) along the bottom. Screens that
 // draw a bar of their own hide this one (tabBar()->setHidden(true)). The screens' views load
-// when first shown. Main thread only.
+// when first shown. The screens' views fill the controller's view, under the bar; the bar's
+// height joins their safe area, so scroll views inside keep their content clear of it.
+// Main thread only.
 #include <memory>
 #include <vector>
 

@@ -54,6 +54,24 @@ void ViewController::setView(std::shared_ptr<View> view) {
     if (auto* root = dynamic_cast<ControllerRootView*>(view_.get())) root->controller_ = nullptr;
     view_ = std::move(view);
     if (auto* root = dynamic_cast<ControllerRootView*>(view_.get())) root->controller_ = this;
+    applySafeAreaInsets();
+}
+
+void ViewController::setAdditionalSafeAreaInsets(const EdgeInsets& insets) {
+    additionalSafeAreaInsets_ = insets;
+    applySafeAreaInsets();
+}
+
+void ViewController::setSafeAreaInsetsForBars(ViewController& child, const EdgeInsets& insets) {
+    child.barInsets_ = insets;
+    child.applySafeAreaInsets();
+}
+
+void ViewController::applySafeAreaInsets() {
+    if (!view_) return;
+    const EdgeInsets& a = additionalSafeAreaInsets_;
+    const EdgeInsets& b = barInsets_;
+    view_->setAdditionalSafeAreaInsets({a.top + b.top, a.left + b.left, a.bottom + b.bottom, a.right + b.right});
 }
 
 void ViewController::loadView() { setView(View::make<ControllerRootView>(this, Device::current().screenBounds())); }

@@ -67,6 +67,11 @@ public:
     const std::string& title() const { return title_; }
     virtual void setTitle(std::string title);
 
+    // Moves the safe area of the view (and of its subviews) inwards, on top of the room that
+    // containers take for their bars (a tab bar controller adds its bar's height at the bottom).
+    EdgeInsets additionalSafeAreaInsets() const { return additionalSafeAreaInsets_; }
+    void setAdditionalSafeAreaInsets(const EdgeInsets& insets);
+
     // Containment.
     ViewController* parent() const { return parent_; }
     const std::vector<std::shared_ptr<ViewController>>& children() const { return children_; }
@@ -100,11 +105,14 @@ public:
 protected:
     // The children that are on screen with this controller (containers override).
     virtual std::vector<ViewController*> childrenForAppearance() const;
+    // Containers: the room their bars take over a child's view, added to its safe area.
+    static void setSafeAreaInsetsForBars(ViewController& child, const EdgeInsets& insets);
 
 private:
     friend class ControllerRootView;
     enum class Appearance { disappeared, appearing, appeared, disappearing };
     void finishPresentation(std::function<void()> completion);
+    void applySafeAreaInsets();
     void removeFromPresentationChain();
 
     std::shared_ptr<View> view_;
@@ -120,6 +128,8 @@ private:
     Appearance appearance_ = Appearance::disappeared;
     bool appearanceAnimated_ = false;
     bool loading_ = false;
+    EdgeInsets additionalSafeAreaInsets_;
+    EdgeInsets barInsets_;
 };
 
 // The root view made by ViewController::loadView: it tells its controller about layout.
