@@ -8,6 +8,7 @@
 #include "platform/net/NetworkConditioner.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/kit/Button.h"
+#include "platform/ui/kit/ScrollView.h"
 #include "platform/ui/kit/TextField.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -38,6 +39,23 @@ public:
         field->setAccessibilityIdentifier("field");
         field->setPlaceholder("Name");
         for (auto v : std::vector<std::shared_ptr<View>>{go, done, field}) view()->addSubview(v);
+        // A label under a bar, and a list whose last row stays under another.
+        auto under = std::make_shared<Label>(Rect{20, 400, 200, 30});
+        under->setText("Under");
+        auto bar = std::make_shared<View>(Rect{0, 390, 390, 60});
+        bar->setAccessibilityIdentifier("bar");
+        auto list = std::make_shared<ScrollView>(Rect{0, 500, 390, 344});
+        list->setAccessibilityIdentifier("list");
+        list->setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior::never);
+        list->setContentSize({390, 600});
+        for (int i = 0; i < 6; ++i) {
+            auto row = std::make_shared<Label>(Rect{20, 100.0 * i, 200, 100});
+            row->setText("Row " + std::to_string(i));
+            list->addSubview(row);
+        }
+        auto bottomBar = std::make_shared<View>(Rect{0, 794, 390, 50});
+        bottomBar->setAccessibilityIdentifier("bottomBar");
+        for (auto v : std::vector<std::shared_ptr<View>>{under, bar, list, bottomBar}) view()->addSubview(v);
     }
     std::shared_ptr<Label> done;
     std::shared_ptr<TextField> field;
@@ -77,6 +95,8 @@ TEST_F(RunnerFixture, StepsDriveTheAppOnVirtualTime) {
 - inputText: "Zoë"
 - eraseText: 1
 - assertVisible: "Zo"
+- scrollUntilVisible: {text: "Row 4", in: list}
+- assertVisible: "Row 4"
 - takeScreenshot: end
 )");
     EXPECT_TRUE(result.passed) << result.message;
@@ -100,6 +120,10 @@ TEST_F(RunnerFixture, FailuresNameTheStepAndWriteAScreenshot) {
              {"- inputText: abc\n", 1, "no text field has the keyboard focus"},
              {"- launch: {device: watch}\n", 1, "unknown device \"watch\""},
              {"- tapOn: {point: \"500,10\"}\n", 1, "point 500,10 is outside the window"},
+             {"- tapOn: Under\n", 1, "the view with text \"Under\" is covered by View \"bar\""},
+             {"- assertVisible: Under\n", 1, "no visible view with text \"Under\""},
+             {"- scrollUntilVisible: {text: \"Row 5\", in: list}\n", 1,
+              "a view with text \"Row 5\" cannot be scrolled into the clear: it stays under View \"bottomBar\""},
          }) {
         auto result = run(c.yaml);
         EXPECT_FALSE(result.passed) << c.yaml;

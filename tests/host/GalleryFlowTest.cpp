@@ -27,14 +27,14 @@ struct GalleryFlow : ::testing::Test {
         std::ifstream in(folder_ / "run.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    void expectOutput() {
+    void expectOutput(double width = 390, double height = 844) {
         for (const char* shot : {"controls", "grid", "table", "modal", "share"})
             EXPECT_TRUE(std::filesystem::exists(out / (std::string(shot) + ".png"))) << shot;
         std::ifstream tree(out / "final.json");
         auto json = nlohmann::json::parse(tree, nullptr, false);
         ASSERT_FALSE(json.is_discarded());
         EXPECT_EQ(json["type"], "Window");
-        EXPECT_EQ(json["frame"], nlohmann::json::array({0, 0, 390, 844}));
+        EXPECT_EQ(json["frame"], nlohmann::json::array({0, 0, width, height}));
         EXPECT_TRUE(json.contains("children"));
     }
     testsupport::TemporaryFolder folder_{"gallery-flow"};
@@ -45,6 +45,13 @@ TEST_F(GalleryFlow, PassesHeadless) {
     ASSERT_EQ(run("", "--headless"), 0) << log();
     EXPECT_NE(log().find("Flow passed (headless)"), std::string::npos);
     expectOutput();
+}
+
+// On the tablet, items the grid scrolls to stop under the tab bar unless they are scrolled clear.
+TEST_F(GalleryFlow, PassesHeadlessOnTheTablet) {
+    ASSERT_EQ(run("", "--headless --device tablet"), 0) << log();
+    EXPECT_NE(log().find("Flow passed (headless)"), std::string::npos);
+    expectOutput(1024, 1366);
 }
 
 TEST_F(GalleryFlow, PassesInAWindowUnderXvfb) {

@@ -5,7 +5,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/kit/Button.h"
+#include "platform/ui/kit/CollectionView.h"
 #include "platform/ui/kit/ViewTreeDump.h"
 #include "platform/ui/kit/Window.h"
 
@@ -62,6 +64,82 @@ TEST(ViewTreeDump, HiddenTransparentAndClippedViewsAreNotVisible) {
     auto found = findVisibleViewsWithText(*window, "ins.*");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(viewTypeName(*found[0]), "Button");
+}
+
+// A view is seen where no view above it that would take the touch covers it: bars and sheets
+// hide it, views that ignore touches or lie below do not, nor do the other views of its own
+// cell (a touch there still selects the cell), though a control in that cell does.
+TEST(ViewTreeDump, ViewsThatWouldTakeTheTouchCoverWhatIsBelow) {
+    RunLoop::main().useVirtualClock();
+    struct Case {
+        const char* name;
+        std::function<void(Window&, View& cell)> cover;
+        std::optional<Rect> seen;  // the largest part seen; nothing when none
+        bool whole;
+        const char* coveredBy;
+    };
+    auto bar = [](Rect frame) {
+        auto v = std::make_shared<View>(frame);
+        v->setAccessibilityIdentifier("bar");
+        return v;
+    };
+    const Rect label{20, 100, 200, 40};
+    for (const Case& c : std::initializer_list<Case>{
+             {"nothing above", [](Window&, View&) {}, label, true, ""},
+             {"a bar over its lower half", [&](Window& w, View&) { w.addSubview(bar({0, 120, 390, 100})); },
+              Rect{20, 100, 200, 20}, false, "View \"bar\""},
+             {"a bar over all of it", [&](Window& w, View&) { w.addSubview(bar({0, 80, 390, 100})); }, std::nullopt, false,
+              "View \"bar\""},
+             {"a bar over its middle", [&](Window& w, View&) { w.addSubview(bar({100, 0, 20, 844})); },
+              Rect{120, 100, 100, 40}, false, "View \"bar\""},
+             {"a bar that ignores touches",
+              [&](Window& w, View&) {
+                  auto b = bar({0, 80, 390, 100});
+                  b->setUserInteractionEnabled(false);
+                  w.addSubview(b);
+              },
+              label, true, ""},
+             {"a hidden bar",
+              [&](Window& w, View&) {
+                  auto b = bar({0, 80, 390, 100});
+                  b->setHidden(true);
+                  w.addSubview(b);
+              },
+              label, true, ""},
+             {"a bar below it", [&](Window& w, View&) { w.insertSubview(bar({0, 80, 390, 100}), 0); }, label, true, ""},
+             {"a bar outside its parent's bounds",
+              [&](Window& w, View&) {
+                  auto holder = std::make_shared<View>(Rect{0, 600, 390, 50});
+                  holder->addSubview(bar({0, -520, 390, 100}));
+                  w.addSubview(holder);
+              },
+              label, true, ""},
+             {"an overlay of its own cell", [&](Window&, View& cell) { cell.addSubview(bar({0, 0, 200, 100})); }, label, true, ""},
+             {"a button of its own cell",
+              [&](Window&, View& cell) {
+                  auto heart = std::make_shared<Button>(ButtonType::custom, Rect{150, 0, 50, 40});
+                  heart->setAccessibilityIdentifier("heart");
+                  cell.addSubview(heart);
+              },
+              Rect{20, 100, 150, 40}, false, "Button \"heart\""},
+         }) {
+        auto window = std::make_shared<Window>(Device::phone());
+        auto cell = std::make_shared<CollectionViewCell>(Rect{20, 100, 200, 100});
+        auto title = std::make_shared<Label>(Rect{0, 0, 200, 40});
+        title->setText("Target");
+        cell->addSubview(title);
+        window->addSubview(cell);
+        c.cover(*window, *cell);
+        window->layoutIfNeeded();
+
+        auto seen = unobscuredRectsInWindow(*title);
+        EXPECT_EQ(seen.empty() ? std::nullopt : std::optional<Rect>(seen.front()), c.seen) << c.name;
+        EXPECT_EQ(isVisibleOnScreen(*title), c.seen.has_value()) << c.name;
+        EXPECT_EQ(findVisibleViewsWithText(*window, "Target").size(), c.seen ? 1u : 0u) << c.name;
+        EXPECT_EQ(isWhollyVisibleOnScreen(*title), c.whole) << c.name;
+        auto covering = viewsCovering(*title);
+        EXPECT_EQ(covering.empty() ? std::string() : describeView(*covering.front()), c.coveredBy) << c.name;
+    }
 }
 
 }  // namespace
