@@ -98,8 +98,10 @@ void DispatchQueue::loop() {
             continue;
         }
         if (stopping_) return;
-        if (delayed_.empty()) cv_.wait(lock);
-        else cv_.wait_until(lock, delayed_.begin()->first);
+        if (delayed_.empty())
+            cv_.wait(lock);
+        else
+            cv_.wait_until(lock, delayed_.begin()->first);
     }
 }
 

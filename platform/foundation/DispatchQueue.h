@@ -54,9 +54,9 @@ private:
     std::string label_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    const std::string idlingName_;            // "job on serial queue <label>"
-    std::deque<Job> work_;                     // GUARDED_BY(mutex_)
-    bool stopping_ = false;                    // GUARDED_BY(mutex_)
+    const std::string idlingName_;  // "job on serial queue <label>"
+    std::deque<Job> work_;          // GUARDED_BY(mutex_)
+    bool stopping_ = false;         // GUARDED_BY(mutex_)
     std::thread thread_;
     std::thread::id threadId_;
     std::multimap<TimePoint, std::function<void()>> delayed_;  // GUARDED_BY(mutex_), real clock only

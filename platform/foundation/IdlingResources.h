@@ -63,8 +63,8 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    Counts outstanding_;           // GUARDED_BY(mutex_); entries with a count of zero are erased
-    std::uint64_t generation_ = 0; // GUARDED_BY(mutex_)
+    Counts outstanding_;            // GUARDED_BY(mutex_); entries with a count of zero are erased
+    std::uint64_t generation_ = 0;  // GUARDED_BY(mutex_)
 };
 
 }  // namespace platform

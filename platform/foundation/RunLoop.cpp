@@ -74,9 +74,7 @@ void RunLoop::post(std::function<void()> work) {
     schedule(now(), std::move(work));
 }
 
-void RunLoop::postAfter(Duration delay, std::function<void()> work) {
-    schedule(now() + delay, std::move(work));
-}
+void RunLoop::postAfter(Duration delay, std::function<void()> work) { schedule(now() + delay, std::move(work)); }
 
 void RunLoop::setWakeHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
@@ -111,8 +109,7 @@ bool RunLoop::runOneDue(TimePoint limit) {
 
 std::optional<TimePoint> RunLoop::runDueWork() {
     // Only what is due at this moment; work it posts for "now" runs in the same pass.
-    while (runOneDue(now())) {
-    }
+    while (runOneDue(now())) {}
     std::lock_guard lock(mutex_);
     if (items_.empty()) return std::nullopt;
     return items_.begin()->first.due;
@@ -125,8 +122,7 @@ void RunLoop::advance(Duration by) {
         if (!virtual_) return;
         target = virtualNow_ + by;
     }
-    while (runOneDue(target)) {
-    }
+    while (runOneDue(target)) {}
     std::lock_guard lock(mutex_);
     virtualNow_ = target;
 }
@@ -166,8 +162,10 @@ void RunLoop::run() {
         if (stopped_) return;
         auto realNow = std::chrono::steady_clock::now();
         if (!items_.empty() && items_.begin()->first.due <= (virtual_ ? virtualNow_ : realNow)) continue;
-        if (virtual_ || items_.empty()) cv_.wait(lock);
-        else cv_.wait_until(lock, items_.begin()->first.due);
+        if (virtual_ || items_.empty())
+            cv_.wait(lock);
+        else
+            cv_.wait_until(lock, items_.begin()->first.due);
     }
 }
 

@@ -25,9 +25,7 @@ namespace platform {
 using Duration = std::chrono::nanoseconds;
 using TimePoint = std::chrono::steady_clock::time_point;
 
-constexpr Duration seconds(double s) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
+constexpr Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
 
 class RunLoop {
 public:
@@ -97,8 +95,7 @@ private:
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     enum class Repeats { no, yes };
-    static std::shared_ptr<Timer> scheduledTimer(Duration interval, Repeats repeats,
-                                                 std::function<void(Timer&)> block);
+    static std::shared_ptr<Timer> scheduledTimer(Duration interval, Repeats repeats, std::function<void(Timer&)> block);
     void invalidate();
     bool isValid() const { return valid_; }
     Duration interval() const { return interval_; }

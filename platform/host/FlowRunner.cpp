@@ -33,9 +33,16 @@ std::vector<std::string> characters(std::string_view text) {
 
 std::optional<EditingKey> keyNamed(const std::string& name) {
     static const std::map<std::string, EditingKey> keys{
-        {"Enter", EditingKey::enter}, {"Return", EditingKey::enter}, {"Backspace", EditingKey::backspace},
-        {"Delete", EditingKey::deleteForward}, {"Left", EditingKey::left}, {"Right", EditingKey::right},
-        {"Home", EditingKey::home}, {"End", EditingKey::end}, {"Tab", EditingKey::tab}, {"Escape", EditingKey::escape},
+        {"Enter", EditingKey::enter},
+        {"Return", EditingKey::enter},
+        {"Backspace", EditingKey::backspace},
+        {"Delete", EditingKey::deleteForward},
+        {"Left", EditingKey::left},
+        {"Right", EditingKey::right},
+        {"Home", EditingKey::home},
+        {"End", EditingKey::end},
+        {"Tab", EditingKey::tab},
+        {"Escape", EditingKey::escape},
     };
     auto it = keys.find(name);
     if (it == keys.end()) return std::nullopt;
@@ -91,12 +98,14 @@ void FlowRunner::throwCovered(const FlowSelector& selector) {
     Window& w = window();
     auto all = selector.text ? findViewsWithText(w, *selector.text) : findViewsWithId(w, *selector.id);
     for (View* v : all)
-        if (!visibleRectInWindow(*v).isEmpty() && (!selector.text || !selector.id || v->accessibilityIdentifier() == *selector.id))
+        if (!visibleRectInWindow(*v).isEmpty() &&
+            (!selector.text || !selector.id || v->accessibilityIdentifier() == *selector.id))
             onScreen.push_back(v);
     if (selector.index >= 0 && static_cast<std::size_t>(selector.index) < onScreen.size()) {
         auto covering = viewsCovering(*onScreen[static_cast<std::size_t>(selector.index)]);
         if (!covering.empty())
-            throw StepFailure("the view with " + selector.describe() + " is covered by " + describeView(*covering.front()));
+            throw StepFailure("the view with " + selector.describe() + " is covered by " +
+                              describeView(*covering.front()));
     }
     throw StepFailure("no visible view with " + selector.describe());
 }
@@ -182,9 +191,11 @@ View* FlowRunner::findIn(const FlowSelector& selector, ScrollView& scrollView) {
             if (a == &scrollView) return true;
         return false;
     };
-    auto all = selector.text ? findViewsWithText(scrollView, *selector.text) : findViewsWithId(scrollView, *selector.id);
+    auto all =
+        selector.text ? findViewsWithText(scrollView, *selector.text) : findViewsWithId(scrollView, *selector.id);
     for (View* v : all)
-        if (inside(v) && (!selector.text || !selector.id || v->accessibilityIdentifier() == *selector.id)) found.push_back(v);
+        if (inside(v) && (!selector.text || !selector.id || v->accessibilityIdentifier() == *selector.id))
+            found.push_back(v);
     if (selector.index < 0 || static_cast<std::size_t>(selector.index) >= found.size()) return nullptr;
     return found[static_cast<std::size_t>(selector.index)];
 }
@@ -213,7 +224,8 @@ void FlowRunner::scrollUntilVisible(const FlowStep& step) {
             double delta;  // how far the content must move up
             if (t.height() > clear.height()) {
                 // Taller than the clear part: as visible as it gets once it fills that part.
-                if (t.minY() <= clear.minY() + 0.5 && t.maxY() >= clear.maxY() - 0.5 && isVisibleOnScreen(*target)) return;
+                if (t.minY() <= clear.minY() + 0.5 && t.maxY() >= clear.maxY() - 0.5 && isVisibleOnScreen(*target))
+                    return;
                 delta = t.minY() - clear.minY();
             } else {
                 delta = t.maxY() > clear.maxY() ? t.maxY() - clear.maxY() : std::min(0.0, t.minY() - clear.minY());
@@ -227,7 +239,8 @@ void FlowRunner::scrollUntilVisible(const FlowStep& step) {
             }
         } else {
             moved = scroll(*s, down, std::nullopt);
-            if (!moved) throw StepFailure("no visible view with " + step.selector.describe() + " after scrolling to the end");
+            if (!moved)
+                throw StepFailure("no visible view with " + step.selector.describe() + " after scrolling to the end");
         }
         // Virtual time stands still while scrolling; count each scroll as a quarter second.
         double spent = std::chrono::duration<double>(RunLoop::main().now() - before).count();
@@ -253,7 +266,8 @@ FlowResult FlowRunner::run(const FlowScript& script) {
         } catch (const std::exception& e) {
             result.passed = false;
             result.failedStep = step.number;
-            result.failureScreenshot = options_.outputDirectory / ("failure-step-" + std::to_string(step.number) + ".png");
+            result.failureScreenshot =
+                options_.outputDirectory / ("failure-step-" + std::to_string(step.number) + ".png");
             bool shot = host_.window() && host_.writeScreenshot(result.failureScreenshot);
             if (!shot) result.failureScreenshot.clear();
             result.message = "Step " + std::to_string(step.number) + " (line " + std::to_string(step.line) + ", " +
@@ -297,8 +311,10 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
         auto focused = Responder::current();
         if (!focused) throw StepFailure("no text field has the keyboard focus (tap one first)");
         std::size_t count = 50;
-        if (step.number_) count = static_cast<std::size_t>(std::max(0.0, *step.number_));
-        else if (auto* f = dynamic_cast<TextField*>(focused.get())) count = utf16::length(f->text());
+        if (step.number_)
+            count = static_cast<std::size_t>(std::max(0.0, *step.number_));
+        else if (auto* f = dynamic_cast<TextField*>(focused.get()))
+            count = utf16::length(f->text());
         for (std::size_t i = 0; i < count; ++i) host_.pressKey(EditingKey::backspace);
         host_.settle();
         return;

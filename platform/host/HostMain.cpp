@@ -42,16 +42,26 @@ std::optional<Options> parse(int argc, char** argv) {
             return std::string(argv[++i]);
         };
         std::optional<std::string> v;
-        if (a == "--window") o.window = true;
-        else if (a == "--headless") o.window = false;
-        else if (a == "--device" && (v = value())) o.device = *v, o.deviceGiven = true;
-        else if (a == "--locale" && (v = value())) o.locale = *v, o.localeGiven = true;
-        else if (a == "--flow" && (v = value())) o.flow = *v;
-        else if (a == "--out" && (v = value())) o.out = *v;
-        else if (a == "--dump-view-tree" && (v = value())) o.dumpViewTree = *v;
-        else if (a == "--screenshot" && (v = value())) o.screenshot = *v;
-        else if (a == "--seconds" && (v = value())) o.seconds = std::atof(v->c_str());
-        else return std::nullopt;
+        if (a == "--window")
+            o.window = true;
+        else if (a == "--headless")
+            o.window = false;
+        else if (a == "--device" && (v = value()))
+            o.device = *v, o.deviceGiven = true;
+        else if (a == "--locale" && (v = value()))
+            o.locale = *v, o.localeGiven = true;
+        else if (a == "--flow" && (v = value()))
+            o.flow = *v;
+        else if (a == "--out" && (v = value()))
+            o.out = *v;
+        else if (a == "--dump-view-tree" && (v = value()))
+            o.dumpViewTree = *v;
+        else if (a == "--screenshot" && (v = value()))
+            o.screenshot = *v;
+        else if (a == "--seconds" && (v = value()))
+            o.seconds = std::atof(v->c_str());
+        else
+            return std::nullopt;
     }
     return o;
 }
@@ -109,7 +119,8 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
             for (auto& p : result.screenshots) std::cout << "screenshot " << p.string() << "\n";
             for (auto& p : result.viewTrees) std::cout << "view tree " << p.string() << "\n";
             if (result.passed) {
-                std::cout << "Flow passed (" << (sdl ? "window" : "headless") << "): " << options->flow->string() << "\n";
+                std::cout << "Flow passed (" << (sdl ? "window" : "headless") << "): " << options->flow->string()
+                          << "\n";
             } else {
                 std::cerr << result.message << "\n";
                 status = 1;
@@ -123,8 +134,10 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
         if (options->dumpViewTree || options->screenshot) {
             if (options->dumpViewTree && !host->writeViewTree(*options->dumpViewTree)) status = 1;
             if (options->screenshot && !host->writeScreenshot(*options->screenshot)) status = 1;
-            if (status == 0 && options->dumpViewTree) std::cout << "View tree written to " << options->dumpViewTree->string() << "\n";
-            if (status == 0 && options->screenshot) std::cout << "Screenshot written to " << options->screenshot->string() << "\n";
+            if (status == 0 && options->dumpViewTree)
+                std::cout << "View tree written to " << options->dumpViewTree->string() << "\n";
+            if (status == 0 && options->screenshot)
+                std::cout << "Screenshot written to " << options->screenshot->string() << "\n";
         } else if (sdl) {
             std::cout << "Press F8 to switch the network (offline, Wi-Fi, cellular) and F12 to write the view tree "
                          "as JSON into "
@@ -139,8 +152,10 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
                 status = 1;
             }
             auto path = options->out / "headless.png";
-            if (host->writeScreenshot(path)) std::cout << "No display: ran headless; screenshot written to " << path.string() << "\n";
-            else status = 1;
+            if (host->writeScreenshot(path))
+                std::cout << "No display: ran headless; screenshot written to " << path.string() << "\n";
+            else
+                status = 1;
         }
     }
     Application::shared().terminate();

@@ -48,7 +48,8 @@ void initializeCurlOnce() {
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -300,10 +301,9 @@ void URLSessionLoader::shutdown() {
 void URLSessionLoader::deliver(DataTaskCompletion completion, std::optional<Data> data,
                                std::optional<HTTPURLResponse> response, std::optional<Error> error) {
     if (!completion) return;
-    delegateQueue_.async([completion = std::move(completion), data = std::move(data), response = std::move(response),
-                          error = std::move(error)]() mutable {
-        completion(std::move(data), std::move(response), std::move(error));
-    });
+    delegateQueue_.async(
+        [completion = std::move(completion), data = std::move(data), response = std::move(response),
+         error = std::move(error)]() mutable { completion(std::move(data), std::move(response), std::move(error)); });
 }
 
 void URLSessionLoader::start(const std::shared_ptr<URLSessionDataTask>& task, DataTaskCompletion completion) {
@@ -385,8 +385,10 @@ void URLSessionLoader::begin(std::unique_ptr<Transfer> owned) {
     } else if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        if (method == "POST") curl_easy_setopt(e, CURLOPT_POST, 1L);
-        else curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "POST")
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+        else
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         static const char kEmpty[] = "";
         const auto* bytes = request.httpBody.empty() ? kEmpty : reinterpret_cast<const char*>(request.httpBody.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
@@ -529,7 +531,8 @@ URLSession::~URLSession() {
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion) {
-    return std::make_shared<URLSessionDataTask>(loader_, std::move(request), std::move(completion), loader_->nextTaskId());
+    return std::make_shared<URLSessionDataTask>(loader_, std::move(request), std::move(completion),
+                                                loader_->nextTaskId());
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const std::string& url, DataTaskCompletion completion) {

@@ -52,8 +52,9 @@ void View::setFrame(const Rect& frame) {
     if (!transform_.isIdentity()) {
         // The frame of a transformed view is its transformed box: size the bounds to undo the scale.
         double sx = std::hypot(transform_.a, transform_.b), sy = std::hypot(transform_.c, transform_.d);
-        if (sx > 0 && sy > 0) target = {frame.midX() - frame.width() / sx / 2, frame.midY() - frame.height() / sy / 2,
-                                        frame.width() / sx, frame.height() / sy};
+        if (sx > 0 && sy > 0)
+            target = {frame.midX() - frame.width() / sx / 2, frame.midY() - frame.height() / sy / 2, frame.width() / sx,
+                      frame.height() / sy};
     }
     setFrameFromLayout(target);
     if (translatesAutoresizing_) {
@@ -317,8 +318,9 @@ UserInterfaceLayoutDirection View::userInterfaceLayoutDirectionFor(SemanticConte
     case SemanticContentAttribute::forceRightToLeft: return UserInterfaceLayoutDirection::rightToLeft;
     case SemanticContentAttribute::unspecified: break;
     }
-    return Device::current().layoutDirection == LayoutDirection::rightToLeft ? UserInterfaceLayoutDirection::rightToLeft
-                                                                             : UserInterfaceLayoutDirection::leftToRight;
+    return Device::current().layoutDirection == LayoutDirection::rightToLeft
+               ? UserInterfaceLayoutDirection::rightToLeft
+               : UserInterfaceLayoutDirection::leftToRight;
 }
 
 UserInterfaceLayoutDirection View::effectiveUserInterfaceLayoutDirection() const {
@@ -512,7 +514,9 @@ void View::invalidateIntrinsicContentSize() {
     if (superview_) superview_->setNeedsLayout();
 }
 
-LayoutPriority View::contentHuggingPriority(LayoutConstraintAxis axis) const { return hugging_[static_cast<int>(axis)]; }
+LayoutPriority View::contentHuggingPriority(LayoutConstraintAxis axis) const {
+    return hugging_[static_cast<int>(axis)];
+}
 
 void View::setContentHuggingPriority(LayoutPriority priority, LayoutConstraintAxis axis) {
     hugging_[static_cast<int>(axis)] = priority;
@@ -588,7 +592,8 @@ EdgeInsets View::safeAreaInsets() const {
             top->engineState_->engine == v.engineState_->engine) {
             const auto& vv = v.layoutVariables();
             const auto& r = top->layoutVariables();
-            return {vv.left.value() - r.left.value(), vv.top.value() - r.top.value(), vv.width.value(), vv.height.value()};
+            return {vv.left.value() - r.left.value(), vv.top.value() - r.top.value(), vv.width.value(),
+                    vv.height.value()};
         }
         return v.convertRectTo(v.bounds_, nullptr);
     };

@@ -41,8 +41,19 @@ class LayoutEngine;
 class RootView;
 
 enum class ContentMode {
-    scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right,
-    topLeft, topRight, bottomLeft, bottomRight
+    scaleToFill,
+    scaleAspectFit,
+    scaleAspectFill,
+    redraw,
+    center,
+    top,
+    bottom,
+    left,
+    right,
+    topLeft,
+    topRight,
+    bottomLeft,
+    bottomRight
 };
 
 enum class SemanticContentAttribute { unspecified, playback, spatial, forceLeftToRight, forceRightToLeft };
@@ -114,7 +125,9 @@ public:
     std::shared_ptr<View> self() { return std::static_pointer_cast<View>(shared_from_this()); }
     std::weak_ptr<View> weakSelf() { return self(); }
     template <typename T>
-    std::shared_ptr<T> selfAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    std::shared_ptr<T> selfAs() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
 
     // ---- Geometry (points). frame is in the superview's coordinates; with a transform other
     // than identity, frame is the transformed bounds' enclosing box and setting it is undefined.
@@ -260,7 +273,7 @@ public:
     View* owningLayoutView() override { return this; }
 
     // ---- Coordinates and touches.
-    Point convertPointTo(Point point, const View* view) const;    // view null: window coordinates
+    Point convertPointTo(Point point, const View* view) const;  // view null: window coordinates
     Point convertPointFrom(Point point, const View* view) const;
     Rect convertRectTo(const Rect& rect, const View* view) const;
     Rect convertRectFrom(const Rect& rect, const View* view) const;
@@ -282,8 +295,8 @@ public:
     // model and shown moving from the old value over `duration` seconds on the main run loop.
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = {});
-    static void animate(double duration, double delay, AnimationOptions options,
-                        const std::function<void()>& changes, std::function<void(bool finished)> completion = {});
+    static void animate(double duration, double delay, AnimationOptions options, const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {});
     // Cross-dissolve (with AnimationOptions::transitionCrossDissolve): the view's old look fades
     // into the look that `changes` give it.
     static void transition(const std::shared_ptr<View>& view, double duration, AnimationOptions options,
@@ -302,11 +315,11 @@ public:
 
     // ---- For the renderer and the layout engine.
     struct RenderState {
-        std::shared_ptr<void> cache;       // the renderer's cached content surface
+        std::shared_ptr<void> cache;  // the renderer's cached content surface
         bool contentDirty = true;
         // A clipping view's whole subtree, kept composited while nothing in it changes.
         std::shared_ptr<void> subtreeCache;
-        bool subtreeDirty = true;          // set on this view and its ancestors by any change
+        bool subtreeDirty = true;                  // set on this view and its ancestors by any change
         std::shared_ptr<void> transitionSnapshot;  // the old look during a cross-dissolve
         double transitionStart = 0;
         double transitionDuration = 0;

@@ -26,12 +26,14 @@ public:
         view()->setBackgroundColor(Color::white());
         auto go = View::make<Button>(ButtonType::system, Rect{20, 100, 100, 44});
         go->setTitle("Go");
-        go->addAction([this](Control&) {
-            std::weak_ptr<ViewController> weak = shared_from_this();
-            timer = Timer::scheduledTimer(seconds(2), Timer::Repeats::no, [weak, this](Timer&) {
-                if (weak.lock()) done->setHidden(false);
-            });
-        }, ControlEvent::touchUpInside);
+        go->addAction(
+            [this](Control&) {
+                std::weak_ptr<ViewController> weak = shared_from_this();
+                timer = Timer::scheduledTimer(seconds(2), Timer::Repeats::no, [weak, this](Timer&) {
+                    if (weak.lock()) done->setHidden(false);
+                });
+            },
+            ControlEvent::touchUpInside);
         done = View::make<Label>(Rect{20, 200, 200, 30});
         done->setText("Done");
         done->setHidden(true);
@@ -40,20 +42,20 @@ public:
         field->setPlaceholder("Name");
         for (auto v : std::vector<std::shared_ptr<View>>{go, done, field}) view()->addSubview(v);
         // A label under a bar, and a list whose last row stays under another.
-        auto under = std::make_shared<Label>(Rect{20, 400, 200, 30});
+        auto under = View::make<Label>(Rect{20, 400, 200, 30});
         under->setText("Under");
-        auto bar = std::make_shared<View>(Rect{0, 390, 390, 60});
+        auto bar = View::make<View>(Rect{0, 390, 390, 60});
         bar->setAccessibilityIdentifier("bar");
-        auto list = std::make_shared<ScrollView>(Rect{0, 500, 390, 344});
+        auto list = View::make<ScrollView>(Rect{0, 500, 390, 344});
         list->setAccessibilityIdentifier("list");
         list->setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior::never);
         list->setContentSize({390, 600});
         for (int i = 0; i < 6; ++i) {
-            auto row = std::make_shared<Label>(Rect{20, 100.0 * i, 200, 100});
+            auto row = View::make<Label>(Rect{20, 100.0 * i, 200, 100});
             row->setText("Row " + std::to_string(i));
             list->addSubview(row);
         }
-        auto bottomBar = std::make_shared<View>(Rect{0, 794, 390, 50});
+        auto bottomBar = View::make<View>(Rect{0, 794, 390, 50});
         bottomBar->setAccessibilityIdentifier("bottomBar");
         for (auto v : std::vector<std::shared_ptr<View>>{under, bar, list, bottomBar}) view()->addSubview(v);
     }
@@ -71,7 +73,9 @@ struct Scene : WindowSceneDelegate {
     }
 };
 
-AppDefinition app() { return {"tiny", {}, [] { return std::make_shared<Scene>(); }}; }
+AppDefinition app() {
+    return {"tiny", {}, [] { return std::make_shared<Scene>(); }};
+}
 
 struct RunnerFixture : ::testing::Test {
     void TearDown() override { Application::shared().terminate(); }
@@ -113,8 +117,10 @@ TEST_F(RunnerFixture, FailuresNameTheStepAndWriteAScreenshot) {
         const char* why;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"- launch\n- tapOn: Missing\n", 2, "Step 2 (line 2, tapOn: Missing) failed: no visible view with text \"Missing\""},
-             {"- tapOn: Go\n- waitUntilVisible: {text: Done, timeout: 1}\n", 2, "no visible view with text \"Done\" after 1.0 s"},
+             {"- launch\n- tapOn: Missing\n", 2,
+              "Step 2 (line 2, tapOn: Missing) failed: no visible view with text \"Missing\""},
+             {"- tapOn: Go\n- waitUntilVisible: {text: Done, timeout: 1}\n", 2,
+              "no visible view with text \"Done\" after 1.0 s"},
              {"- assertVisible: {id: nothing}\n", 1, "no visible view with id \"nothing\""},
              {"- assertNotVisible: Go\n", 1, "a Button with text \"Go\" is visible at 20,100"},
              {"- inputText: abc\n", 1, "no text field has the keyboard focus"},

@@ -15,7 +15,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
 #include "platform/ui/Label.h"
-#include "tests/foundation/TempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tools/catalog-server/CatalogServer.h"
 
 using namespace platform;
@@ -41,7 +41,7 @@ public:
     explicit ContentScreen(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::white());
-        status_ = std::make_shared<Label>(Rect{20, 100, 300, 30});
+        status_ = View::make<Label>(Rect{20, 100, 300, 30});
         status_->setText("Loading");
         view()->addSubview(status_);
     }
@@ -54,14 +54,19 @@ public:
         request.httpBody = Data::fromString(std::string("grant_type=refresh_token&refresh_token=") + kRefreshToken);
         std::weak_ptr<ViewController> weak = shared_from_this();
         std::string base = baseUrl_;
-        URLSession::shared().dataTask(request, [weak, base](std::optional<Data> data, auto, auto) {
-            auto json = nlohmann::json::parse(data ? data->view() : "", nullptr, false);
-            if (!json.is_object() || !json.contains("access_token")) return show(weak, "Failed");
-            DropboxClient client(json["access_token"].get<std::string>(), {base, base, nullptr, &accessQueue()});
-            client.files().download("/mods/content.json", [weak](auto result, auto) {
-                show(weak, result ? "Loaded " + std::to_string(result->data.size()) + " bytes" : "Failed");
-            });
-        })->resume();
+        URLSession::shared()
+            .dataTask(request,
+                      [weak, base](std::optional<Data> data, auto, auto) {
+                          auto json = nlohmann::json::parse(data ? data->view() : "", nullptr, false);
+                          if (!json.is_object() || !json.contains("access_token")) return show(weak, "Failed");
+                          DropboxClient client(json["access_token"].get<std::string>(),
+                                               {base, base, nullptr, &accessQueue()});
+                          client.files().download("/mods/content.json", [weak](auto result, auto) {
+                              show(weak,
+                                   result ? "Loaded " + std::to_string(result->data.size()) + " bytes" : "Failed");
+                          });
+                      })
+            ->resume();
     }
     static void show(std::weak_ptr<ViewController> weak, std::string text) {
         DispatchQueue::main().async([weak, text] {
@@ -100,23 +105,23 @@ struct IdlingFlow : ::testing::Test {
             std::shared_ptr<ContentScreen>* screen;
             std::shared_ptr<Window> window;
             void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
-                window = std::make_shared<Window>(scene.shared_from_this());
+                window = View::make<Window>(scene.shared_from_this());
                 *screen = std::make_shared<ContentScreen>(base);
                 window->setRootViewController(*screen);
                 window->makeKeyAndVisible();
             }
         };
         AppDefinition app{"content", {}, [this] {
-            auto scene = std::make_shared<Scene>();
-            scene->base = server->baseUrl();
-            scene->screen = &screen;
-            return scene;
-        }};
+                              auto scene = std::make_shared<Scene>();
+                              scene->base = server->baseUrl();
+                              scene->screen = &screen;
+                              return scene;
+                          }};
         FlowOptions options;
         options.outputDirectory = dir.path() / "out";
         return FlowRunner(host, app, options).run(FlowScript::parse(yaml));
     }
-    TempDir dir;
+    testsupport::TemporaryFolder dir{"idling-flow"};
     std::unique_ptr<catalogserver::CatalogServer> server;
     std::shared_ptr<ContentScreen> screen;
 };
@@ -126,8 +131,9 @@ TEST_F(IdlingFlow, WaitsForTheServerBeforeVirtualTimeMoves) {
     server->setFaults({.latencyMs = 400});
     HeadlessHost host;
     const std::string loaded = "Loaded " + std::to_string(kDocument.size()) + " bytes";
-    auto result = run(host, "- launch\n- waitUntilVisible: {text: \"" + loaded + "\", timeout: 0.5}\n"
-                            "- assertNotVisible: Loading\n");
+    auto result = run(host, "- launch\n- waitUntilVisible: {text: \"" + loaded +
+                                "\", timeout: 0.5}\n"
+                                "- assertNotVisible: Loading\n");
     ASSERT_TRUE(result.passed) << result.message;
     ASSERT_TRUE(screen && screen->shownAt);
     // Not a moment of virtual time passed while the work was outstanding.

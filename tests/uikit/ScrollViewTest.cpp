@@ -13,8 +13,8 @@ using namespace platform;
 namespace {
 
 std::string str(const EdgeInsets& e) {
-    return "{" + std::to_string(int(e.top)) + ", " + std::to_string(int(e.left)) + ", " + std::to_string(int(e.bottom)) +
-           ", " + std::to_string(int(e.right)) + "}";
+    return "{" + std::to_string(int(e.top)) + ", " + std::to_string(int(e.left)) + ", " +
+           std::to_string(int(e.bottom)) + ", " + std::to_string(int(e.right)) + "}";
 }
 
 TEST(ScrollView, AdjustedContentInsetAddsTheSafeAreaAsTheBehaviourSays) {
@@ -37,10 +37,10 @@ TEST(ScrollView, AdjustedContentInsetAddsTheSafeAreaAsTheBehaviourSays) {
              {B::scrollableAxes, {100, 3000}, false, "{57, 5, 54, 5}"},
              {B::scrollableAxes, {1000, 100}, false, "{10, 35, 20, 45}"},
          }) {
-        auto window = std::make_shared<Window>(Device::phone());
-        auto holder = std::make_shared<View>(window->bounds());
+        auto window = View::make<Window>(Device::phone());
+        auto holder = View::make<View>(window->bounds());
         holder->setAdditionalSafeAreaInsets({0, 30, 0, 40});
-        auto scroll = std::make_shared<ScrollView>(holder->bounds());
+        auto scroll = View::make<ScrollView>(holder->bounds());
         scroll->setContentInset({10, 5, 20, 5});
         scroll->setContentInsetAdjustmentBehavior(c.behavior);
         scroll->setAlwaysBounceVertical(c.bounceVertically);
@@ -49,7 +49,8 @@ TEST(ScrollView, AdjustedContentInsetAddsTheSafeAreaAsTheBehaviourSays) {
         window->addSubview(holder);
         window->layoutIfNeeded();
         const EdgeInsets e = scroll->adjustedContentInset();
-        EXPECT_EQ(str(e), c.adjusted) << static_cast<int>(c.behavior) << " " << c.content.width << "x" << c.content.height;
+        EXPECT_EQ(str(e), c.adjusted) << static_cast<int>(c.behavior) << " " << c.content.width << "x"
+                                      << c.content.height;
         // The offsets run from the top inset to where the content's end meets the view's end.
         EXPECT_EQ(scroll->minimumContentOffset().y, -e.top);
         EXPECT_EQ(scroll->maximumContentOffset().y, std::max(-e.top, c.content.height + e.bottom - 844));
@@ -67,7 +68,7 @@ public:
 class GridScreen : public ViewController {
 public:
     void viewDidLoad() override {
-        grid = std::make_shared<CollectionView>(view()->bounds());
+        grid = View::make<CollectionView>(view()->bounds());
         grid->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
         grid->collectionViewLayout().setItemSize({170, 200});
         grid->collectionViewLayout().setSectionInset({16, 16, 16, 16});
@@ -84,7 +85,7 @@ TEST(ScrollView, TheLastRowOfAGridUnderATabBarScrollsClearOfTheBar) {
     auto screen = std::make_shared<GridScreen>();
     auto tabs = std::make_shared<TabBarController>();
     tabs->setViewControllers({screen});
-    auto window = std::make_shared<Window>(Device::phone());
+    auto window = View::make<Window>(Device::phone());
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();

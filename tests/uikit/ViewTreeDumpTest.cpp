@@ -79,53 +79,70 @@ TEST(ViewTreeDump, ViewsThatWouldTakeTheTouchCoverWhatIsBelow) {
         const char* coveredBy;
     };
     auto bar = [](Rect frame) {
-        auto v = std::make_shared<View>(frame);
+        auto v = View::make<View>(frame);
         v->setAccessibilityIdentifier("bar");
         return v;
     };
     const Rect label{20, 100, 200, 40};
     for (const Case& c : std::initializer_list<Case>{
              {"nothing above", [](Window&, View&) {}, label, true, ""},
-             {"a bar over its lower half", [&](Window& w, View&) { w.addSubview(bar({0, 120, 390, 100})); },
+             {"a bar over its lower half",
+              [&](Window&w, View&) {
+                  w.addSubview(bar({0, 120, 390, 100}));
+              },
               Rect{20, 100, 200, 20}, false, "View \"bar\""},
-             {"a bar over all of it", [&](Window& w, View&) { w.addSubview(bar({0, 80, 390, 100})); }, std::nullopt, false,
-              "View \"bar\""},
-             {"a bar over its middle", [&](Window& w, View&) { w.addSubview(bar({100, 0, 20, 844})); },
+             {"a bar over all of it",
+              [&](Window&w, View&) {
+                  w.addSubview(bar({0, 80, 390, 100}));
+              },
+              std::nullopt, false, "View \"bar\""},
+             {"a bar over its middle",
+              [&](Window&w, View&) {
+                  w.addSubview(bar({100, 0, 20, 844}));
+              },
               Rect{120, 100, 100, 40}, false, "View \"bar\""},
              {"a bar that ignores touches",
-              [&](Window& w, View&) {
+              [&](Window&w, View&) {
                   auto b = bar({0, 80, 390, 100});
                   b->setUserInteractionEnabled(false);
                   w.addSubview(b);
               },
               label, true, ""},
              {"a hidden bar",
-              [&](Window& w, View&) {
+              [&](Window&w, View&) {
                   auto b = bar({0, 80, 390, 100});
                   b->setHidden(true);
                   w.addSubview(b);
               },
               label, true, ""},
-             {"a bar below it", [&](Window& w, View&) { w.insertSubview(bar({0, 80, 390, 100}), 0); }, label, true, ""},
+             {"a bar below it",
+              [&](Window&w, View&) {
+                  w.insertSubview(bar({0, 80, 390, 100}), 0);
+              },
+              label, true, ""},
              {"a bar outside its parent's bounds",
-              [&](Window& w, View&) {
-                  auto holder = std::make_shared<View>(Rect{0, 600, 390, 50});
+              [&](Window&w, View&) {
+                  auto holder = View::make<View>(Rect{0, 600, 390, 50});
                   holder->addSubview(bar({0, -520, 390, 100}));
                   w.addSubview(holder);
               },
               label, true, ""},
-             {"an overlay of its own cell", [&](Window&, View& cell) { cell.addSubview(bar({0, 0, 200, 100})); }, label, true, ""},
+             {"an overlay of its own cell",
+              [&](Window&, View&cell) {
+                  cell.addSubview(bar({0, 0, 200, 100}));
+              },
+              label, true, ""},
              {"a button of its own cell",
-              [&](Window&, View& cell) {
-                  auto heart = std::make_shared<Button>(ButtonType::custom, Rect{150, 0, 50, 40});
+              [&](Window&, View&cell) {
+                  auto heart = View::make<Button>(ButtonType::custom, Rect{150, 0, 50, 40});
                   heart->setAccessibilityIdentifier("heart");
                   cell.addSubview(heart);
               },
               Rect{20, 100, 150, 40}, false, "Button \"heart\""},
          }) {
-        auto window = std::make_shared<Window>(Device::phone());
-        auto cell = std::make_shared<CollectionViewCell>(Rect{20, 100, 200, 100});
-        auto title = std::make_shared<Label>(Rect{0, 0, 200, 40});
+        auto window = View::make<Window>(Device::phone());
+        auto cell = View::make<CollectionViewCell>(Rect{20, 100, 200, 100});
+        auto title = View::make<Label>(Rect{0, 0, 200, 40});
         title->setText("Target");
         cell->addSubview(title);
         window->addSubview(cell);

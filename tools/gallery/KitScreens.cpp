@@ -99,8 +99,8 @@ void ControlsScreen::viewDidLoad() {
     heart_->layer().setCornerRadius(16);
     heart_->setClipsToBounds(true);
     heart_->addTarget(this, &ControlsScreen::heartTapped, ControlEvent::touchUpInside);
-    LayoutConstraint::activate({heart_->widthAnchor().constraintEqualToConstant(32),
-                                heart_->heightAnchor().constraintEqualToConstant(32)});
+    LayoutConstraint::activate(
+        {heart_->widthAnchor().constraintEqualToConstant(32), heart_->heightAnchor().constraintEqualToConstant(32)});
     auto buttons = View::make<StackView>(std::vector<std::shared_ptr<View>>{press, disabled, heart_});
     buttons->setSpacing(12);
     buttons->setAlignment(StackViewAlignment::center);
@@ -142,18 +142,19 @@ void ControlsScreen::viewDidLoad() {
     equal->setDistribution(StackViewDistribution::fillEqually);
     equal->setAccessibilityIdentifier("gallery.equalStack");
     LayoutConstraint::activate({equal->heightAnchor().constraintEqualToConstant(24)});
-    auto proportional = View::make<StackView>(std::vector<std::shared_ptr<View>>{
-        label("short"), label("a longer label"), label("mid")});
+    auto proportional = View::make<StackView>(
+        std::vector<std::shared_ptr<View>>{label("short"), label("a longer label"), label("mid")});
     proportional->setSpacing(4);
     proportional->setDistribution(StackViewDistribution::fillProportionally);
     proportional->setAlignment(StackViewAlignment::bottom);
 
     auto text = View::make<TextView>();
     text->setAccessibilityIdentifier("gallery.textView");
-    text->setText("A read-only text view scrolls when its text is taller than the view. "
-                  "Catalog items carry long descriptions: what the add-on changes, which version of the simulator "
-                  "it needs, who made it and how to install it. This paragraph is long enough to scroll on a phone "
-                  "and shows the wrapping of words at the view's width.");
+    text->setText(
+        "A read-only text view scrolls when its text is taller than the view. "
+        "Catalog items carry long descriptions: what the add-on changes, which version of the simulator "
+        "it needs, who made it and how to install it. This paragraph is long enough to scroll on a phone "
+        "and shows the wrapping of words at the view's width.");
     text->setTextColor(kText);
     text->setBackgroundColor(Color::clear());
     text->setFont(Font::systemFont(15));
@@ -185,7 +186,8 @@ void ControlsScreen::viewDidLoad() {
     pinTop(root, *column, 16);
 
     // A tap outside the field ends editing.
-    addGestureRecognizer(root, std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer&) { endEditing(*view()); }));
+    addGestureRecognizer(
+        root, std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer&) { endEditing(*view()); }));
 }
 
 void ControlsScreen::pressed() { tapCount_->setText("Taps: " + std::to_string(++taps_)); }
@@ -290,7 +292,8 @@ void GridScreen::didSelectItemAt(CollectionView&, const IndexPath& indexPath) {
     selection_->setText("Selected: Item " + std::to_string(indexPath.item));
 }
 
-std::optional<Size> GridScreen::sizeForItemAt(CollectionView& view, CollectionViewFlowLayout& layout, const IndexPath&) {
+std::optional<Size> GridScreen::sizeForItemAt(CollectionView& view, CollectionViewFlowLayout& layout,
+                                              const IndexPath&) {
     EdgeInsets inset = layout.sectionInset();
     double gaps = isPad() ? 32 : layout.minimumInteritemSpacing() * 2;
     double columns = isPad() ? 3 : 2;
@@ -395,7 +398,9 @@ void ModalScreen::viewWillDisappear(bool animated) {
 }
 
 void ModalScreen::updateLog() {
-    if (log_) log_->setText("Will appear: " + std::to_string(appearances_) + ", will disappear: " + std::to_string(disappearances_));
+    if (log_)
+        log_->setText("Will appear: " + std::to_string(appearances_) +
+                      ", will disappear: " + std::to_string(disappearances_));
 }
 
 void ModalScreen::presentFullScreen() {

@@ -55,7 +55,8 @@ EdgeInsets ScrollView::adjustedContentInset() const {
     const EdgeInsets safe = safeAreaInsets();
     const bool always = adjustment_ == Behavior::always;
     // Automatic: a screen's scroll view runs under its bars, so the vertical edges always adjust.
-    const bool vertical = always || adjustment_ == Behavior::automatic || canScrollVertically() || alwaysBounceVertical_;
+    const bool vertical =
+        always || adjustment_ == Behavior::automatic || canScrollVertically() || alwaysBounceVertical_;
     const bool horizontal = always || canScrollHorizontally();
     if (vertical) {
         e.top += safe.top;
@@ -126,21 +127,22 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     Point from = contentOffset();
     TimePoint start = RunLoop::main().now();
     std::weak_ptr<View> weak = weakSelf();
-    animationTimer_ = Timer::scheduledTimer(seconds(1.0 / 60), Timer::Repeats::yes, [weak, from, offset, start](Timer& t) {
-        auto v = std::static_pointer_cast<ScrollView>(weak.lock());
-        if (!v) {
-            t.invalidate();
-            return;
-        }
-        double p = std::chrono::duration<double>(RunLoop::main().now() - start).count() / kScrollAnimation;
-        p = std::clamp(p, 0.0, 1.0);
-        double e = 1 - (1 - p) * (1 - p);
-        v->applyOffset({from.x + (offset.x - from.x) * e, from.y + (offset.y - from.y) * e});
-        if (p >= 1) {
-            t.invalidate();
-            v->animationTimer_.reset();
-        }
-    });
+    animationTimer_ =
+        Timer::scheduledTimer(seconds(1.0 / 60), Timer::Repeats::yes, [weak, from, offset, start](Timer& t) {
+            auto v = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (!v) {
+                t.invalidate();
+                return;
+            }
+            double p = std::chrono::duration<double>(RunLoop::main().now() - start).count() / kScrollAnimation;
+            p = std::clamp(p, 0.0, 1.0);
+            double e = 1 - (1 - p) * (1 - p);
+            v->applyOffset({from.x + (offset.x - from.x) * e, from.y + (offset.y - from.y) * e});
+            if (p >= 1) {
+                t.invalidate();
+                v->animationTimer_.reset();
+            }
+        });
 }
 
 bool ScrollView::scrollBy(double dx, double dy) {
@@ -157,8 +159,10 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     Rect b = bounds();
     EdgeInsets e = adjustedContentInset();
     double top = o.y + e.top, bottom = o.y + b.height() - e.bottom;
-    if (rect.minY() < top) o.y = rect.minY() - e.top;
-    else if (rect.maxY() > bottom) o.y = rect.maxY() - b.height() + e.bottom;
+    if (rect.minY() < top)
+        o.y = rect.minY() - e.top;
+    else if (rect.maxY() > bottom)
+        o.y = rect.maxY() - b.height() + e.bottom;
     setContentOffset(clamped(o), animated);
 }
 

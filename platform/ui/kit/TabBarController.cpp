@@ -18,9 +18,11 @@ void TabBar::setItems(const std::vector<std::string>& titles, std::size_t select
         for (std::size_t i = 0; i < titles.size(); ++i) {
             auto b = View::make<Button>(ButtonType::system);
             b->titleLabel()->setFont(Font::systemFont(12, FontWeight::medium));
-            b->addAction([this, i](Control&) {
-                if (onSelect) onSelect(i);
-            }, ControlEvent::touchUpInside);
+            b->addAction(
+                [this, i](Control&) {
+                    if (onSelect) onSelect(i);
+                },
+                ControlEvent::touchUpInside);
             addSubview(b);
             buttons_.push_back(b);
         }

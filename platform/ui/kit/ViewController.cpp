@@ -157,7 +157,8 @@ void ViewController::endAppearanceTransition() {
     for (ViewController* c : childrenForAppearance()) c->endAppearanceTransition();
 }
 
-void ViewController::present(std::shared_ptr<ViewController> controller, bool animated, std::function<void()> completion) {
+void ViewController::present(std::shared_ptr<ViewController> controller, bool animated,
+                             std::function<void()> completion) {
     if (!controller) return;
     ViewController* context = this;
     while (context->parent_) context = context->parent_;
@@ -200,8 +201,8 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     };
     if (animated && View::areAnimationsEnabled()) {
         view->setFrame(bounds.offsetBy(0, bounds.height()));
-        View::animate(kPresentationDuration, [view, bounds] { view->setFrame(bounds); },
-                      [finish](bool) { finish(); });
+        View::animate(
+            kPresentationDuration, [view, bounds] { view->setFrame(bounds); }, [finish](bool) { finish(); });
     } else {
         finish();
     }
@@ -260,7 +261,8 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     if (animated && View::areAnimationsEnabled() && controller->view_ && window) {
         auto view = controller->view_;
         Rect to = view->frame().offsetBy(0, window->bounds().height());
-        View::animate(kPresentationDuration, [view, to] { view->setFrame(to); }, [finish](bool) { finish(); });
+        View::animate(
+            kPresentationDuration, [view, to] { view->setFrame(to); }, [finish](bool) { finish(); });
     } else {
         finish();
     }

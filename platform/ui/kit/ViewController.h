@@ -27,8 +27,15 @@ class TabBarController;
 class Window;
 
 enum class ModalPresentationStyle {
-    fullScreen = 0, pageSheet = 1, formSheet = 2, currentContext = 3, custom = 4, overFullScreen = 5,
-    overCurrentContext = 6, popover = 7, automatic = -2
+    fullScreen = 0,
+    pageSheet = 1,
+    formSheet = 2,
+    currentContext = 3,
+    custom = 4,
+    overFullScreen = 5,
+    overCurrentContext = 6,
+    popover = 7,
+    automatic = -2
 };
 
 // Placement of a popover-style presentation (kept for screens that set it; on this platform

@@ -23,7 +23,8 @@ namespace {
 std::string typeName(const std::type_info& type) {
     const char* mangled = type.name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     auto pos = name.rfind("::");
     return pos == std::string::npos ? name : name.substr(pos + 2);
@@ -49,8 +50,10 @@ std::optional<std::string> displayedText(const View& view) {
 
 std::optional<std::string> displayedImageName(const View& view) {
     ImagePtr image;
-    if (auto* iv = dynamic_cast<const ImageView*>(&view)) image = iv->image();
-    else if (auto* b = dynamic_cast<const Button*>(&view)) image = b->currentImage() ? b->currentImage() : b->currentBackgroundImage();
+    if (auto* iv = dynamic_cast<const ImageView*>(&view))
+        image = iv->image();
+    else if (auto* b = dynamic_cast<const Button*>(&view))
+        image = b->currentImage() ? b->currentImage() : b->currentBackgroundImage();
     if (image && !image->name().empty()) return image->name();
     return std::nullopt;
 }
@@ -112,8 +115,8 @@ std::vector<Cover> coversOf(const View& view, const Rect& area) {
     while (root->superview()) root = root->superview();
     std::vector<Cover> covers;
     bool afterTarget = false;
-    collectCovers(*root, view, touchOwner(view), area, root->convertRectTo(root->bounds(), nullptr), true,
-                  afterTarget, covers);
+    collectCovers(*root, view, touchOwner(view), area, root->convertRectTo(root->bounds(), nullptr), true, afterTarget,
+                  covers);
     return covers;
 }
 
@@ -188,21 +191,27 @@ std::vector<View*> withText(View& root, std::string_view text, bool visibleOnly)
     std::optional<std::regex> pattern;
     try {
         pattern.emplace(std::string(text));
-    } catch (const std::regex_error&) {
-    }
+    } catch (const std::regex_error&) {}
     std::vector<View*> out;
-    collect(root, [&](View& v) {
-        auto t = displayedText(v);
-        if (!t) return false;
-        if (*t == text) return true;
-        return pattern && std::regex_match(*t, *pattern);
-    }, visibleOnly, out);
+    collect(
+        root,
+        [&](View& v) {
+            auto t = displayedText(v);
+            if (!t) return false;
+            if (*t == text) return true;
+            return pattern && std::regex_match(*t, *pattern);
+        },
+        visibleOnly, out);
     // A control's own label repeats the control's text: keep the control.
-    out.erase(std::remove_if(out.begin(), out.end(), [&](View* v) {
-        for (View* a = v->superview(); a; a = a->superview())
-            if (std::find(out.begin(), out.end(), a) != out.end() && displayedText(*a) == displayedText(*v)) return true;
-        return false;
-    }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](View* v) {
+                                 for (View* a = v->superview(); a; a = a->superview())
+                                     if (std::find(out.begin(), out.end(), a) != out.end() &&
+                                         displayedText(*a) == displayedText(*v))
+                                         return true;
+                                 return false;
+                             }),
+              out.end());
     // Exact matches first.
     std::stable_partition(out.begin(), out.end(), [&](View* v) { return displayedText(*v) == text; });
     return out;
@@ -210,13 +219,16 @@ std::vector<View*> withText(View& root, std::string_view text, bool visibleOnly)
 
 std::vector<View*> withId(View& root, std::string_view identifier, bool visibleOnly) {
     std::vector<View*> out;
-    collect(root, [&](View& v) { return v.accessibilityIdentifier() == identifier; }, visibleOnly, out);
+    collect(
+        root, [&](View& v) { return v.accessibilityIdentifier() == identifier; }, visibleOnly, out);
     return out;
 }
 }  // namespace
 
 std::vector<View*> findVisibleViewsWithText(View& root, std::string_view text) { return withText(root, text, true); }
-std::vector<View*> findVisibleViewsWithId(View& root, std::string_view identifier) { return withId(root, identifier, true); }
+std::vector<View*> findVisibleViewsWithId(View& root, std::string_view identifier) {
+    return withId(root, identifier, true);
+}
 std::vector<View*> findViewsWithText(View& root, std::string_view text) { return withText(root, text, false); }
 std::vector<View*> findViewsWithId(View& root, std::string_view identifier) { return withId(root, identifier, false); }
 
