@@ -17,17 +17,14 @@ struct ServiceAddress {
 std::optional<ServiceAddress> parseServiceUrl(const std::string& url);
 
 struct PublisherReply {
-    int status = 0;      // 0 when the service could not be reached
-    std::string body;    // the reply's body, or why the service could not be reached
+    int status = 0;    // 0 when the service could not be reached
+    std::string body;  // the reply's body, or why the service could not be reached
 };
 
 class PublisherClient {
 public:
     PublisherClient(ServiceAddress address, std::string secret)
-        : address_(std::move(address))
-        , secret_(std::move(secret))
-    {
-    }
+        : address_(std::move(address)), secret_(std::move(secret)) {}
 
     // POST /v1/pushes; `device` empty sends to every device of `app`.
     PublisherReply send(const std::string& app, const std::string& device, const nlohmann::json& payload) const;

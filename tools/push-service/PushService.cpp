@@ -20,20 +20,17 @@ constexpr size_t maxRequestBytes = 64 * 1024;
 constexpr int maxConversionValue = 63;
 constexpr int workerCount = 64;  // each open stream holds a worker
 
-void replyJson(httplib::Response& res, int status, const json& body)
-{
+void replyJson(httplib::Response& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(), jsonType);
 }
 
-void replyError(httplib::Response& res, int status, const std::string& code, const std::string& reason)
-{
+void replyError(httplib::Response& res, int status, const std::string& code, const std::string& reason) {
     replyJson(res, status, {{"error", code}, {"reason", reason}});
 }
 
 // The request body as a JSON object, or a 400 already written.
-std::optional<json> bodyObject(const httplib::Request& req, httplib::Response& res)
-{
+std::optional<json> bodyObject(const httplib::Request& req, httplib::Response& res) {
     auto body = json::parse(req.body, nullptr, false);
     if (!body.is_object()) {
         replyError(res, 400, "bad_request", "the body must be a JSON object");
@@ -43,13 +40,12 @@ std::optional<json> bodyObject(const httplib::Request& req, httplib::Response& r
 }
 
 // body[key] as a string of 1..maxLength bytes without control characters, or a 400 written.
-std::optional<std::string> requiredString(const json& body, const char* key, size_t maxLength, httplib::Response& res)
-{
+std::optional<std::string> requiredString(const json& body, const char* key, size_t maxLength, httplib::Response& res) {
     auto value = body.find(key);
-    if (value == body.end() || !value->is_string() || value->get<std::string>().empty()
-        || value->get<std::string>().size() > maxLength) {
+    if (value == body.end() || !value->is_string() || value->get<std::string>().empty() ||
+        value->get<std::string>().size() > maxLength) {
         replyError(res, 400, "bad_request",
-            std::string("\"") + key + "\" must be a string of 1 to " + std::to_string(maxLength) + " bytes");
+                   std::string("\"") + key + "\" must be a string of 1 to " + std::to_string(maxLength) + " bytes");
         return std::nullopt;
     }
     auto text = value->get<std::string>();
@@ -62,18 +58,15 @@ std::optional<std::string> requiredString(const json& body, const char* key, siz
     return text;
 }
 
-std::string bearer(const httplib::Request& req)
-{
+std::string bearer(const httplib::Request& req) {
     auto header = req.get_header_value("Authorization");
     constexpr std::string_view prefix = "Bearer ";
     return header.starts_with(prefix) ? header.substr(prefix.size()) : std::string();
 }
 
-std::string randomToken()
-{
+std::string randomToken() {
     unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return {};
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
     static constexpr char digits[] = "0123456789abcdef";
     std::string token;
     for (unsigned char byte : bytes) {
@@ -83,8 +76,7 @@ std::string randomToken()
     return token;
 }
 
-const char* errorCodeFor(int status)
-{
+const char* errorCodeFor(int status) {
     switch (status) {
     case 404: return "not_found";
     case 405: return "method_not_allowed";
@@ -103,37 +95,25 @@ struct PushService::Stream {
 };
 
 PushService::PushService(std::filesystem::path stateDir, PushSettings settings, Clock clock)
-    : stateDir_(std::move(stateDir))
-    , settings_(std::move(settings))
-    , clock_(std::move(clock))
-{
+    : stateDir_(std::move(stateDir)), settings_(std::move(settings)), clock_(std::move(clock)) {}
+
+PushService::~PushService() { stop(); }
+
+int64_t PushService::now() const {
+    if (clock_) return clock_();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-PushService::~PushService()
-{
-    stop();
-}
-
-int64_t PushService::now() const
-{
-    if (clock_)
-        return clock_();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-bool PushService::start(const std::string& host, int port, std::string* error)
-{
+bool PushService::start(const std::string& host, int port, std::string* error) {
     auto fail = [error](const std::string& reason) {
-        if (error)
-            *error = reason;
+        if (error) *error = reason;
         return false;
     };
-    if (http_)
-        return fail("already running");
+    if (http_) return fail("already running");
     std::error_code ignored;
     std::filesystem::create_directories(stateDir_, ignored);
-    if (!store_.open(stateDir_ / "push-service.sqlite", error))
-        return false;
+    if (!store_.open(stateDir_ / "push-service.sqlite", error)) return false;
     {
         std::lock_guard lock(hubMutex_);
         stopping_ = false;
@@ -148,22 +128,18 @@ bool PushService::start(const std::string& host, int port, std::string* error)
     });
     installRoutes(*server);
     int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
-    if (bound <= 0)
-        return fail("cannot listen on " + host + ":" + std::to_string(port));
+    if (bound <= 0) return fail("cannot listen on " + host + ":" + std::to_string(port));
     auto* raw = server.get();
     thread_ = std::thread([raw] { raw->listen_after_bind(); });
-    while (!raw->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!raw->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_ = std::move(server);
     host_ = host;
     port_ = bound;
     return true;
 }
 
-void PushService::stop()
-{
-    if (!http_)
-        return;
+void PushService::stop() {
+    if (!http_) return;
     {
         std::lock_guard lock(hubMutex_);
         stopping_ = true;
@@ -174,16 +150,13 @@ void PushService::stop()
     http_.reset();
 }
 
-std::string PushService::baseUrl() const
-{
+std::string PushService::baseUrl() const {
     auto address = host_ == "0.0.0.0" || host_.empty() ? std::string("127.0.0.1") : host_;
-    if (address.find(':') != std::string::npos)
-        address = "[" + address + "]";
+    if (address.find(':') != std::string::npos) address = "[" + address + "]";
     return "http://" + address + ":" + std::to_string(port_);
 }
 
-void PushService::installRoutes(httplib::Server& server)
-{
+void PushService::installRoutes(httplib::Server& server) {
     auto route = [this](void (PushService::*handler)(const httplib::Request&, httplib::Response&)) {
         return httplib::Server::Handler(
             [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); });
@@ -194,37 +167,30 @@ void PushService::installRoutes(httplib::Server& server)
     server.Post("/v1/attribution/events", route(&PushService::recordEvent));
     server.Get("/v1/attribution/events", route(&PushService::listEvents));
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         replyError(res, res.status, errorCodeFor(res.status),
-            res.status == 404 ? "no such endpoint" : "the request was refused");
+                   res.status == 404 ? "no such endpoint" : "the request was refused");
         return httplib::Server::HandlerResponse::Handled;
     }));
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (requestLog_)
-            requestLog_(req.method + " " + req.path + " " + std::to_string(res.status));
+        if (requestLog_) requestLog_(req.method + " " + req.path + " " + std::to_string(res.status));
     });
 }
 
-bool PushService::publisherAllowed(const httplib::Request& req) const
-{
+bool PushService::publisherAllowed(const httplib::Request& req) const {
     auto given = bearer(req);
     const auto& secret = settings_.publisherSecret;
     return given.size() == secret.size() && CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
 }
 
-void PushService::registerDevice(const httplib::Request& req, httplib::Response& res)
-{
+void PushService::registerDevice(const httplib::Request& req, httplib::Response& res) {
     auto body = bodyObject(req, res);
-    if (!body)
-        return;
+    if (!body) return;
     auto app = requiredString(*body, "app", 128, res);
-    if (!app)
-        return;
+    if (!app) return;
     auto name = requiredString(*body, "name", 256, res);
-    if (!name)
-        return;
-    Device device {randomToken(), *app, *name};
+    if (!name) return;
+    Device device{randomToken(), *app, *name};
     if (device.token.empty() || !store_.addDevice(device)) {
         replyError(res, 500, "internal_error", "the device could not be registered");
         return;
@@ -232,8 +198,7 @@ void PushService::registerDevice(const httplib::Request& req, httplib::Response&
     replyJson(res, 201, {{"deviceToken", device.token}});
 }
 
-void PushService::openStream(const httplib::Request& req, httplib::Response& res)
-{
+void PushService::openStream(const httplib::Request& req, httplib::Response& res) {
     auto token = bearer(req);
     if (token.empty() || !store_.device(token)) {
         replyError(res, 401, "unauthorized", "a registered device token is required");
@@ -247,74 +212,62 @@ void PushService::openStream(const httplib::Request& req, httplib::Response& res
     stream->token = token;
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, stream](size_t, httplib::DataSink& sink) { return pump(*stream, sink); },
+        "text/event-stream", [this, stream](size_t, httplib::DataSink& sink) { return pump(*stream, sink); },
         [this, stream](bool) {
             std::lock_guard lock(hubMutex_);
-            if (--openStreams_[stream->token] == 0)
-                openStreams_.erase(stream->token);
+            if (--openStreams_[stream->token] == 0) openStreams_.erase(stream->token);
         });
 }
 
 // Called by the worker as long as it returns true: writes every push waiting for the device,
 // then waits (briefly, so a stopping server is not held up) for the next one.
-bool PushService::pump(Stream& stream, httplib::DataSink& sink)
-{
+bool PushService::pump(Stream& stream, httplib::DataSink& sink) {
     auto write = [&](const std::string& text) {
-        if (!sink.write(text.data(), text.size()))
-            return false;
+        if (!sink.write(text.data(), text.size())) return false;
         stream.lastWrite = std::chrono::steady_clock::now();
         return true;
     };
     if (!stream.greeted) {
         stream.greeted = true;
-        if (!write("retry: 1000\n: connected\n\n"))
-            return false;
+        if (!write("retry: 1000\n: connected\n\n")) return false;
     }
     uint64_t seen = 0;
     {
         std::lock_guard lock(hubMutex_);
-        if (stopping_)
-            return false;
+        if (stopping_) return false;
         seen = generation_[stream.token];
     }
     // A push leaves the store only while its connection is still alive, and goes back when
     // the write fails, so a device that went away gets it on its next connection.
     while (sink.is_writable()) {
         auto push = store_.takeNext(stream.token, now());
-        if (!push)
-            break;
+        if (!push) break;
         if (!write("id: " + std::to_string(push->id) + "\nevent: push\ndata: " + push->payload + "\n\n")) {
             store_.putBack(*push);
             return false;
         }
     }
-    if (!sink.is_writable())
-        return false;
+    if (!sink.is_writable()) return false;
     {
         std::unique_lock lock(hubMutex_);
         hubChanged_.wait_for(lock, std::chrono::seconds(1),
-            [&] { return stopping_ || generation_[stream.token] != seen; });
-        if (stopping_)
-            return false;
+                             [&] { return stopping_ || generation_[stream.token] != seen; });
+        if (stopping_) return false;
     }
     if (std::chrono::steady_clock::now() - stream.lastWrite >= std::chrono::seconds(settings_.keepAliveSeconds))
         return write(": keep-alive\n\n");
     return true;
 }
 
-void PushService::sendPush(const httplib::Request& req, httplib::Response& res)
-{
+void PushService::sendPush(const httplib::Request& req, httplib::Response& res) {
     if (!publisherAllowed(req)) {
         replyError(res, 401, "unauthorized", "the publisher secret is missing or wrong");
         return;
     }
     auto body = bodyObject(req, res);
-    if (!body)
-        return;
+    if (!body) return;
     auto app = requiredString(*body, "app", 128, res);
-    if (!app)
-        return;
+    if (!app) return;
     auto payload = body->find("payload");
     if (payload == body->end()) {
         replyError(res, 400, "bad_request", "\"payload\" is missing");
@@ -322,14 +275,13 @@ void PushService::sendPush(const httplib::Request& req, httplib::Response& res)
     }
     if (auto problem = payloadProblem(*payload)) {
         replyError(res, payload->dump().size() > maxPayloadBytes ? 413 : 400,
-            payload->dump().size() > maxPayloadBytes ? "payload_too_large" : "bad_request", *problem);
+                   payload->dump().size() > maxPayloadBytes ? "payload_too_large" : "bad_request", *problem);
         return;
     }
     std::vector<std::string> targets;
     if (body->contains("device")) {
         auto token = requiredString(*body, "device", 128, res);
-        if (!token)
-            return;
+        if (!token) return;
         auto device = store_.device(*token);
         if (!device || device->app != *app) {
             replyError(res, 404, "unknown_device", "no such device is registered for this application");
@@ -359,28 +311,24 @@ void PushService::sendPush(const httplib::Request& req, httplib::Response& res)
     replyJson(res, 200, {{"devices", targets.size()}, {"connected", connected}});
 }
 
-void PushService::recordEvent(const httplib::Request& req, httplib::Response& res)
-{
+void PushService::recordEvent(const httplib::Request& req, httplib::Response& res) {
     auto body = bodyObject(req, res);
-    if (!body)
-        return;
+    if (!body) return;
     auto appToken = requiredString(*body, "appToken", 128, res);
-    if (!appToken)
-        return;
+    if (!appToken) return;
     auto kind = requiredString(*body, "kind", 16, res);
-    if (!kind)
-        return;
+    if (!kind) return;
     if (*kind != "install" && *kind != "session" && *kind != "conversion") {
         replyError(res, 400, "bad_request", "\"kind\" must be \"install\", \"session\" or \"conversion\"");
         return;
     }
-    AttributionEvent event {0, *appToken, *kind, std::nullopt, now()};
+    AttributionEvent event{0, *appToken, *kind, std::nullopt, now()};
     auto value = body->find("value");
     if (*kind == "conversion") {
-        if (value == body->end() || !value->is_number_integer() || value->get<long long>() < 0
-            || value->get<long long>() > maxConversionValue) {
+        if (value == body->end() || !value->is_number_integer() || value->get<long long>() < 0 ||
+            value->get<long long>() > maxConversionValue) {
             replyError(res, 400, "bad_request",
-                "a conversion needs a \"value\" from 0 to " + std::to_string(maxConversionValue));
+                       "a conversion needs a \"value\" from 0 to " + std::to_string(maxConversionValue));
             return;
         }
         event.value = value->get<int>();
@@ -396,8 +344,7 @@ void PushService::recordEvent(const httplib::Request& req, httplib::Response& re
     replyJson(res, 201, {{"id", *id}, {"time", event.time}});
 }
 
-void PushService::listEvents(const httplib::Request& req, httplib::Response& res)
-{
+void PushService::listEvents(const httplib::Request& req, httplib::Response& res) {
     if (!publisherAllowed(req)) {
         replyError(res, 401, "unauthorized", "the publisher secret is missing or wrong");
         return;
@@ -409,9 +356,8 @@ void PushService::listEvents(const httplib::Request& req, httplib::Response& res
     }
     json events = json::array();
     for (const auto& event : store_.events(appToken)) {
-        json item {{"id", event.id}, {"kind", event.kind}, {"time", event.time}};
-        if (event.value)
-            item["value"] = *event.value;
+        json item{{"id", event.id}, {"kind", event.kind}, {"time", event.time}};
+        if (event.value) item["value"] = *event.value;
         events.push_back(std::move(item));
     }
     replyJson(res, 200, {{"appToken", appToken}, {"events", events}});

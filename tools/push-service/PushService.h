@@ -73,8 +73,8 @@ private:
     std::mutex hubMutex_;
     std::condition_variable hubChanged_;
     std::map<std::string, uint64_t> generation_;  // GUARDED_BY(hubMutex_): bumped when a push arrives
-    std::map<std::string, int> openStreams_;       // GUARDED_BY(hubMutex_)
-    bool stopping_ = false;                        // GUARDED_BY(hubMutex_)
+    std::map<std::string, int> openStreams_;      // GUARDED_BY(hubMutex_)
+    bool stopping_ = false;                       // GUARDED_BY(hubMutex_)
 
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;

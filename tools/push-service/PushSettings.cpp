@@ -9,29 +9,24 @@ namespace pushservice {
 
 namespace {
 
-bool fail(std::string* error, const std::string& reason)
-{
-    if (error)
-        *error = reason;
+bool fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
     return false;
 }
 
-bool readInt(const nlohmann::json& object, const char* key, int low, int high, int& out, std::string* error)
-{
-    if (!object.contains(key))
-        return true;
+bool readInt(const nlohmann::json& object, const char* key, int low, int high, int& out, std::string* error) {
+    if (!object.contains(key)) return true;
     const auto& value = object[key];
     if (!value.is_number_integer() || value.get<long long>() < low || value.get<long long>() > high)
-        return fail(error, std::string("\"") + key + "\" must be an integer from " + std::to_string(low) + " to "
-                + std::to_string(high));
+        return fail(error, std::string("\"") + key + "\" must be an integer from " + std::to_string(low) + " to " +
+                               std::to_string(high));
     out = value.get<int>();
     return true;
 }
 
 }  // namespace
 
-std::optional<PushSettings> parsePushSettings(const std::string& text, std::string* error)
-{
+std::optional<PushSettings> parsePushSettings(const std::string& text, std::string* error) {
     auto object = nlohmann::json::parse(text, nullptr, false);
     if (!object.is_object()) {
         fail(error, "settings are not a JSON object");
@@ -44,9 +39,9 @@ std::optional<PushSettings> parsePushSettings(const std::string& text, std::stri
         return std::nullopt;
     }
     settings.publisherSecret = secret->get<std::string>();
-    if (!readInt(object, "maxQueuedPerDevice", 1, 100000, settings.maxQueuedPerDevice, error)
-        || !readInt(object, "queuedLifetimeSeconds", 1, 365 * 24 * 3600, settings.queuedLifetimeSeconds, error)
-        || !readInt(object, "keepAliveSeconds", 1, 3600, settings.keepAliveSeconds, error))
+    if (!readInt(object, "maxQueuedPerDevice", 1, 100000, settings.maxQueuedPerDevice, error) ||
+        !readInt(object, "queuedLifetimeSeconds", 1, 365 * 24 * 3600, settings.queuedLifetimeSeconds, error) ||
+        !readInt(object, "keepAliveSeconds", 1, 3600, settings.keepAliveSeconds, error))
         return std::nullopt;
     if (object.contains("serviceUrl")) {
         if (!object["serviceUrl"].is_string()) {
@@ -58,8 +53,7 @@ std::optional<PushSettings> parsePushSettings(const std::string& text, std::stri
     return settings;
 }
 
-std::optional<PushSettings> loadPushSettings(const std::filesystem::path& path, std::string* error)
-{
+std::optional<PushSettings> loadPushSettings(const std::filesystem::path& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         fail(error, "cannot read " + path.string());
@@ -69,8 +63,7 @@ std::optional<PushSettings> loadPushSettings(const std::filesystem::path& path, 
     text << in.rdbuf();
     std::string reason;
     auto settings = parsePushSettings(text.str(), &reason);
-    if (!settings)
-        fail(error, path.string() + ": " + reason);
+    if (!settings) fail(error, path.string() + ": " + reason);
     return settings;
 }
 

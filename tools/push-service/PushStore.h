@@ -28,9 +28,9 @@ struct QueuedPush {
 struct AttributionEvent {
     int64_t id = 0;
     std::string appToken;
-    std::string kind;  // "install", "session" or "conversion"
+    std::string kind;          // "install", "session" or "conversion"
     std::optional<int> value;  // the conversion value
-    int64_t time = 0;  // seconds since the epoch
+    int64_t time = 0;          // seconds since the epoch
 };
 
 class PushStore {

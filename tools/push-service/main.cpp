@@ -16,28 +16,24 @@ using namespace pushservice;
 
 constexpr int defaultPort = 8470;
 
-void usage()
-{
-    std::cerr
-        << "usage: velmora-push-service [serve] --settings FILE --state DIR [--host 127.0.0.1] [--port N]\n"
-           "       velmora-push-service send --settings FILE --app CODE [--device TOKEN] --title T --body B\n"
-           "                                 [--subtitle S] [--badge N] [--sound NAME] [--mutable] [--url URL | --port N]\n"
-           "       velmora-push-service events --settings FILE --app-token TOKEN [--url URL | --port N]\n";
+void usage() {
+    std::cerr << "usage: velmora-push-service [serve] --settings FILE --state DIR [--host 127.0.0.1] [--port N]\n"
+                 "       velmora-push-service send --settings FILE --app CODE [--device TOKEN] --title T --body B\n"
+                 "                                 [--subtitle S] [--badge N] [--sound NAME] [--mutable] [--url URL | "
+                 "--port N]\n"
+                 "       velmora-push-service events --settings FILE --app-token TOKEN [--url URL | --port N]\n";
 }
 
-bool parsePort(const std::string& text, int& out)
-{
+bool parsePort(const std::string& text, int& out) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || value < 0 || value > 65535)
-        return false;
+    if (text.empty() || *end || value < 0 || value > 65535) return false;
     out = static_cast<int>(value);
     return true;
 }
 
 // --name value pairs and bare --flags; false on anything else.
-bool parseOptions(int argc, char** argv, int first, std::map<std::string, std::string>& options)
-{
+bool parseOptions(int argc, char** argv, int first, std::map<std::string, std::string>& options) {
     static const char* flags[] = {"--mutable"};
     for (int i = first; i < argc; ++i) {
         std::string option = argv[i];
@@ -46,8 +42,7 @@ bool parseOptions(int argc, char** argv, int first, std::map<std::string, std::s
             return false;
         }
         bool isFlag = false;
-        for (const char* flag : flags)
-            isFlag = isFlag || option == flag;
+        for (const char* flag : flags) isFlag = isFlag || option == flag;
         if (isFlag) {
             options[option] = "1";
         } else if (i + 1 < argc) {
@@ -60,22 +55,18 @@ bool parseOptions(int argc, char** argv, int first, std::map<std::string, std::s
     return true;
 }
 
-std::string take(std::map<std::string, std::string>& options, const std::string& name)
-{
+std::string take(std::map<std::string, std::string>& options, const std::string& name) {
     auto found = options.find(name);
-    if (found == options.end())
-        return {};
+    if (found == options.end()) return {};
     auto value = found->second;
     options.erase(found);
     return value;
 }
 
-int serve(std::map<std::string, std::string> options, const PushSettings& settings)
-{
+int serve(std::map<std::string, std::string> options, const PushSettings& settings) {
     auto state = take(options, "--state");
     auto host = take(options, "--host");
-    if (host.empty())
-        host = "127.0.0.1";
+    if (host.empty()) host = "127.0.0.1";
     int port = defaultPort;
     if (options.count("--port") && !parsePort(take(options, "--port"), port)) {
         std::cerr << "velmora-push-service: bad --port\n";
@@ -106,21 +97,18 @@ int serve(std::map<std::string, std::string> options, const PushSettings& settin
     return 0;
 }
 
-std::optional<ServiceAddress> addressFrom(std::map<std::string, std::string>& options, const PushSettings& settings)
-{
+std::optional<ServiceAddress> addressFrom(std::map<std::string, std::string>& options, const PushSettings& settings) {
     auto url = take(options, "--url");
     auto portText = take(options, "--port");
     if (!portText.empty()) {
         int port = 0;
-        if (!parsePort(portText, port) || port == 0)
-            return std::nullopt;
-        return ServiceAddress {"127.0.0.1", port};
+        if (!parsePort(portText, port) || port == 0) return std::nullopt;
+        return ServiceAddress{"127.0.0.1", port};
     }
     return parseServiceUrl(url.empty() ? settings.serviceUrl : url);
 }
 
-int printReply(const PublisherReply& reply)
-{
+int printReply(const PublisherReply& reply) {
     if (reply.status == 0) {
         std::cerr << "velmora-push-service: " << reply.body << "\n";
         return 1;
@@ -129,8 +117,7 @@ int printReply(const PublisherReply& reply)
     return reply.status / 100 == 2 ? 0 : 1;
 }
 
-int send(std::map<std::string, std::string> options, const PushSettings& settings)
-{
+int send(std::map<std::string, std::string> options, const PushSettings& settings) {
     auto address = addressFrom(options, settings);
     if (!address) {
         std::cerr << "velmora-push-service: bad --url or --port\n";
@@ -159,8 +146,7 @@ int send(std::map<std::string, std::string> options, const PushSettings& setting
     return printReply(PublisherClient(*address, settings.publisherSecret).send(app, device, makePayload(fields)));
 }
 
-int events(std::map<std::string, std::string> options, const PushSettings& settings)
-{
+int events(std::map<std::string, std::string> options, const PushSettings& settings) {
     auto address = addressFrom(options, settings);
     auto appToken = take(options, "--app-token");
     if (!address || appToken.empty() || !options.empty()) {
@@ -172,8 +158,7 @@ int events(std::map<std::string, std::string> options, const PushSettings& setti
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string command = argc > 1 && !std::string(argv[1]).starts_with("--") ? argv[1] : "serve";
     int first = command == "serve" && (argc < 2 || std::string(argv[1]) != "serve") ? 1 : 2;
     if (command == "help" || (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
@@ -196,12 +181,9 @@ int main(int argc, char** argv)
         std::cerr << "velmora-push-service: " << error << "\n";
         return 2;
     }
-    if (command == "serve")
-        return serve(std::move(options), *settings);
-    if (command == "send")
-        return send(std::move(options), *settings);
-    if (command == "events")
-        return events(std::move(options), *settings);
+    if (command == "serve") return serve(std::move(options), *settings);
+    if (command == "send") return send(std::move(options), *settings);
+    if (command == "events") return events(std::move(options), *settings);
     usage();
     return 2;
 }
