@@ -41,21 +41,15 @@ public:
             addSubview(v);
             v->setTranslatesAutoresizingMaskIntoConstraints(false);
         }
-    }
-    void updateConstraints() override {
-        if (!constrained) {
-            constrained = true;
-            LayoutConstraint::activate({
-                picture->topAnchor().constraintEqualTo(topAnchor(), 9),
-                picture->leadingAnchor().constraintEqualTo(leadingAnchor(), 9),
-                picture->trailingAnchor().constraintEqualTo(trailingAnchor(), -9),
-                picture->heightAnchor().constraintEqualToConstant(134),
-                title->topAnchor().constraintEqualTo(picture->bottomAnchor(), 8),
-                title->leadingAnchor().constraintEqualTo(leadingAnchor(), 12),
-                title->trailingAnchor().constraintEqualTo(trailingAnchor(), -12),
-            });
-        }
-        CollectionViewCell::updateConstraints();
+        LayoutConstraint::activate({
+            picture->topAnchor().constraintEqualTo(topAnchor(), 9),
+            picture->leadingAnchor().constraintEqualTo(leadingAnchor(), 9),
+            picture->trailingAnchor().constraintEqualTo(trailingAnchor(), -9),
+            picture->heightAnchor().constraintEqualToConstant(134),
+            title->topAnchor().constraintEqualTo(picture->bottomAnchor(), 8),
+            title->leadingAnchor().constraintEqualTo(leadingAnchor(), 12),
+            title->trailingAnchor().constraintEqualTo(trailingAnchor(), -12),
+        });
     }
     void prepareForReuse() override {
         CollectionViewCell::prepareForReuse();
@@ -63,7 +57,6 @@ public:
     }
     std::shared_ptr<ImageView> picture;
     std::shared_ptr<Label> title;
-    bool constrained = false;
 };
 
 class Cards : public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {

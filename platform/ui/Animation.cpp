@@ -53,16 +53,21 @@ double eased(double t, AnimationOptions options) {
 
 struct View::Animations {
     struct Track {
-        int property = 0;
+        AnimatedProperty property = AnimatedProperty::alpha;
+        AnimatedValue from;
         double start = 0;
         double duration = 0;
         AnimationOptions options = AnimationOptions::none;
-        double fromAlpha = 1;
-        Rect fromFrame;
-        AffineTransform fromTransform;
         std::shared_ptr<Group> group;
     };
     std::vector<Track> tracks;
+
+    // The running track of a property, if any.
+    const Track* find(AnimatedProperty property) const {
+        for (const auto& t : tracks)
+            if (t.property == property) return &t;
+        return nullptr;
+    }
 
     // Progress 0...1 of a track now.
     static double progress(const Track& t, double now) {
@@ -110,7 +115,7 @@ struct Animator {
     }
 };
 
-void View::animatableChanged(int property, const void* from) {
+void View::animatableChanged(AnimatedProperty property, AnimatedValue from) {
     auto& stack = contexts();
     if (stack.empty() || !stack.back().enabled || stack.back().duration <= 0) {
         // A change outside an animation ends a running animation of that property.
@@ -125,13 +130,11 @@ void View::animatableChanged(int property, const void* from) {
     if (!animations_) animations_ = std::make_shared<Animations>();
     Animations::Track track;
     track.property = property;
+    track.from = std::move(from);
     track.start = secondsNow() + c.delay;
     track.duration = c.duration;
     track.options = c.options;
     track.group = c.group;
-    if (property == 0) track.fromAlpha = *static_cast<const double*>(from);
-    if (property == 1) track.fromFrame = *static_cast<const Rect*>(from);
-    if (property == 2) track.fromTransform = *static_cast<const AffineTransform*>(from);
     auto& t = animations_->tracks;
     t.erase(std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }), t.end());
     t.push_back(track);
@@ -202,37 +205,34 @@ bool View::hasAnimations() const { return animations_ && !animations_->tracks.em
 double View::presentationAlpha() const {
     if (!animations_) return alpha_;
     double now = secondsNow();
-    for (const auto& t : animations_->tracks)
-        if (t.property == 0) return t.fromAlpha + (alpha_ - t.fromAlpha) * Animations::progress(t, now);
-    return alpha_;
+    const Animations::Track* t = animations_->find(AnimatedProperty::alpha);
+    if (!t) return alpha_;
+    double from = std::get<double>(t->from);
+    return from + (alpha_ - from) * Animations::progress(*t, now);
 }
 
 Rect View::presentationFrame() const {
     Rect model = frame();
     if (!animations_) return model;
     double now = secondsNow();
-    for (const auto& t : animations_->tracks)
-        if (t.property == 1) {
-            double p = Animations::progress(t, now);
-            const Rect& f = t.fromFrame;
-            return {f.x() + (model.x() - f.x()) * p, f.y() + (model.y() - f.y()) * p,
-                    f.width() + (model.width() - f.width()) * p, f.height() + (model.height() - f.height()) * p};
-        }
-    return model;
+    const Animations::Track* t = animations_->find(AnimatedProperty::frame);
+    if (!t) return model;
+    double p = Animations::progress(*t, now);
+    const Rect& f = std::get<Rect>(t->from);
+    return {f.x() + (model.x() - f.x()) * p, f.y() + (model.y() - f.y()) * p,
+            f.width() + (model.width() - f.width()) * p, f.height() + (model.height() - f.height()) * p};
 }
 
 AffineTransform View::presentationTransform() const {
     if (!animations_) return transform_;
     double now = secondsNow();
-    for (const auto& t : animations_->tracks)
-        if (t.property == 2) {
-            double p = Animations::progress(t, now);
-            const AffineTransform& f = t.fromTransform;
-            const AffineTransform& m = transform_;
-            return {f.a + (m.a - f.a) * p,    f.b + (m.b - f.b) * p,    f.c + (m.c - f.c) * p,
-                    f.d + (m.d - f.d) * p,    f.tx + (m.tx - f.tx) * p, f.ty + (m.ty - f.ty) * p};
-        }
-    return transform_;
+    const Animations::Track* t = animations_->find(AnimatedProperty::transform);
+    if (!t) return transform_;
+    double p = Animations::progress(*t, now);
+    const AffineTransform& f = std::get<AffineTransform>(t->from);
+    const AffineTransform& m = transform_;
+    return {f.a + (m.a - f.a) * p,    f.b + (m.b - f.b) * p,    f.c + (m.c - f.c) * p,
+            f.d + (m.d - f.d) * p,    f.tx + (m.tx - f.tx) * p, f.ty + (m.ty - f.ty) * p};
 }
 
 Color View::presentationBackgroundColor() const { return layer_->backgroundColor(); }

@@ -14,6 +14,7 @@ ImageView::ImageView(ImagePtr image) : ImageView(Rect{}) {
 }
 
 void ImageView::setImage(ImagePtr image) {
+    requireMainThread();
     if (image == image_) return;
     bool sizeChanged = !image || !image_ || !(image->size() == image_->size());
     image_ = std::move(image);
@@ -22,11 +23,13 @@ void ImageView::setImage(ImagePtr image) {
 }
 
 void ImageView::setHighlightedImage(ImagePtr image) {
+    requireMainThread();
     highlightedImage_ = std::move(image);
     if (highlighted_) setNeedsDisplay();
 }
 
 void ImageView::setHighlighted(bool highlighted) {
+    requireMainThread();
     if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
     setNeedsDisplay();

@@ -18,12 +18,14 @@ void Label::changed(bool affectsSize) {
 }
 
 void Label::setText(std::string text) {
+    requireMainThread();
     if (text == text_) return;
     text_ = std::move(text);
     changed(true);
 }
 
 void Label::setFont(const std::optional<Font>& font) {
+    requireMainThread();
     Font f = font ? *font : Font::defaultFont();
     if (f == style_.font) return;
     style_.font = std::move(f);
@@ -31,48 +33,56 @@ void Label::setFont(const std::optional<Font>& font) {
 }
 
 void Label::setTextColor(const Color& color) {
+    requireMainThread();
     if (color == style_.color) return;
     style_.color = color;
     changed(false);
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+    requireMainThread();
     if (alignment == style_.alignment) return;
     style_.alignment = alignment;
     changed(false);
 }
 
 void Label::setNumberOfLines(int lines) {
+    requireMainThread();
     if (lines == style_.numberOfLines) return;
     style_.numberOfLines = lines;
     changed(true);
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
+    requireMainThread();
     if (mode == style_.lineBreakMode) return;
     style_.lineBreakMode = mode;
     changed(true);
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    requireMainThread();
     if (adjusts == adjustsFontSizeToFitWidth_) return;
     adjustsFontSizeToFitWidth_ = adjusts;
     changed(false);
 }
 
 void Label::setMinimumScaleFactor(double factor) {
+    requireMainThread();
     if (factor == minimumScaleFactor_) return;
     minimumScaleFactor_ = factor;
     changed(false);
 }
 
 void Label::setPreferredMaxLayoutWidth(double width) {
+    requireMainThread();
     if (width == preferredMaxLayoutWidth_) return;
     preferredMaxLayoutWidth_ = width;
     changed(true);
 }
 
 void Label::setEnabled(bool enabled) {
+    requireMainThread();
     if (enabled == enabled_) return;
     enabled_ = enabled;
     changed(false);

@@ -90,33 +90,88 @@ void LayoutConstraint::deactivate(const std::vector<LayoutConstraintPtr>& constr
         if (c) c->setActive(false);
 }
 
+namespace {
+std::size_t pendingConstraints = 0;  // main thread only
+
+// A weak reference made before its item was owned: the item's raw pointer cannot be vouched for.
+bool neverOwned(const std::weak_ptr<LayoutItem>& w) {
+    const std::weak_ptr<LayoutItem> empty;
+    return !w.owner_before(empty) && !empty.owner_before(w);
+}
+}  // namespace
+
+std::size_t LayoutConstraint::pendingCount() { return pendingConstraints; }
+
 void LayoutConstraint::setActive(bool active) {
+    View::requireMainThread();
     if (active == isActive()) return;
     if (!active) {
+        if (pending_) {
+            for (bool first : {true, false})
+                if (View* v = owningViewIfAlive(first)) v->dropPendingConstraint(this);
+            setPending(false);
+            return;
+        }
         installedOn_->uninstallConstraint(this);
         return;
     }
-    // A view still inside its constructor cannot be referred to weakly yet; say so rather than
-    // dropping the constraint without a trace.
-    auto neverOwned = [](const std::weak_ptr<LayoutItem>& w) {
-        const std::weak_ptr<LayoutItem> empty;
-        return !w.owner_before(empty) && !empty.owner_before(w);
+    // Until both views are owned and share a tree, the views keep the constraint. A view still
+    // inside its constructor is alive, so its raw pointer may be used here.
+    auto self = shared_from_this();
+    setPending(true);
+    if (firstRaw_) firstRaw_->owningLayoutView()->keepPendingConstraint(self);
+    if (secondRaw_) secondRaw_->owningLayoutView()->keepPendingConstraint(self);
+    installIfReady();
+}
+
+void LayoutConstraint::setPending(bool pending) {
+    if (pending == pending_) return;
+    pending_ = pending;
+    if (pending) ++pendingConstraints;
+    else --pendingConstraints;
+}
+
+View* LayoutConstraint::owningViewIfAlive(bool first) const {
+    LayoutItem* item = first ? firstItem() : secondItem();
+    return item ? item->owningLayoutView() : nullptr;
+}
+
+void LayoutConstraint::itemOwned(View* view) {
+    LayoutItem* item = view;
+    if (firstRaw_ == item && neverOwned(first_)) first_ = view->weak_from_this();
+    if (secondRaw_ == item && neverOwned(second_)) second_ = view->weak_from_this();
+}
+
+void LayoutConstraint::itemGone() {
+    // The other view may still list it; a constraint that is no longer pending leaves its list
+    // at the next try.
+    setPending(false);
+}
+
+void LayoutConstraint::installIfReady() {
+    auto self = shared_from_this();
+    auto leave = [&] {
+        for (bool first : {true, false})
+            if (View* v = owningViewIfAlive(first)) v->dropPendingConstraint(this);
     };
-    if ((firstRaw_ && neverOwned(first_)) || (secondRaw_ && neverOwned(second_))) {
-        log("layout: unable to activate constraint " + description() +
-            ": a view it names is not owned yet (activate it after construction, e.g. in updateConstraints)");
+    if (!pending_) {
+        leave();
         return;
     }
-    LayoutItem* first = firstItem();
-    if (!first || (secondRaw_ && !secondItem())) return;
-    View* a = first->owningLayoutView();
+    if ((firstRaw_ && neverOwned(first_)) || (secondRaw_ && neverOwned(second_))) return;
+    if (!firstItem() || (secondRaw_ && !secondItem())) {
+        // A view it names is gone: the constraint goes with it.
+        leave();
+        setPending(false);
+        return;
+    }
+    View* a = firstItem()->owningLayoutView();
     View* b = secondItem() ? secondItem()->owningLayoutView() : nullptr;
-    View* ancestor = a ? commonAncestor(a, b) : nullptr;
-    if (!ancestor) {
-        log("layout: unable to activate constraint " + description() + ": its items have no common ancestor");
-        return;
-    }
-    ancestor->installConstraint(shared_from_this());
+    View* ancestor = commonAncestor(a, b);
+    if (!ancestor) return;
+    leave();
+    setPending(false);
+    ancestor->installConstraint(self);
 }
 
 void LayoutConstraint::setConstant(double constant) {

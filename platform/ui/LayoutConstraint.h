@@ -8,7 +8,9 @@
 //
 // first.attribute (relation) second.attribute * multiplier + constant, at a priority.
 // An active constraint is installed on the nearest common ancestor of its items (that view's
-// constraints()) and keeps its items weakly; deactivating uninstalls it.
+// constraints()) and keeps its items weakly; deactivating uninstalls it. A constraint activated
+// before its views are owned (inside a view's constructor) or before they share a tree is kept
+// by its views and installed as soon as both hold; it counts as active meanwhile.
 // Main thread only.
 #include <initializer_list>
 #include <memory>
@@ -72,7 +74,7 @@ public:
     // Changing between required and not-required on an active constraint is allowed here
     // (it is re-added), unlike on the phone toolkit.
     void setPriority(LayoutPriority priority);
-    bool isActive() const { return installedOn_ != nullptr; }
+    bool isActive() const { return installedOn_ != nullptr || pending_; }
     void setActive(bool active);
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
@@ -80,8 +82,10 @@ public:
     // "<Label:0x...>.width == 24" — for messages.
     std::string description() const;
 
-    // The view the constraint is installed on while active.
+    // The view the constraint is installed on while active (null while it waits for its views).
     View* installedOn() const { return installedOn_; }
+    // How many active constraints wait for their views to be owned or in one tree.
+    static std::size_t pendingCount();
 
     LayoutConstraint(LayoutItem* first, LayoutAttribute firstAttribute, LayoutRelation relation, LayoutItem* second,
                      LayoutAttribute secondAttribute, double multiplier, double constant);
@@ -90,6 +94,12 @@ private:
     friend class View;
     friend class LayoutEngine;
     void changed();
+    // Pending constraints: kept by the views they name until they can be installed.
+    void setPending(bool pending);
+    void itemOwned(View* view);
+    void itemGone();
+    void installIfReady();
+    View* owningViewIfAlive(bool first) const;
 
     std::weak_ptr<LayoutItem> first_;
     std::weak_ptr<LayoutItem> second_;
@@ -103,6 +113,7 @@ private:
     LayoutPriority priority_ = LayoutPriority::required;
     std::string identifier_;
     View* installedOn_ = nullptr;
+    bool pending_ = false;
     std::uint64_t revision_ = 0;  // bumped on each change that the layout engine must see
 };
 

@@ -14,8 +14,7 @@ RootView::~RootView() { *alive_ = false; }
 void RootView::setDevice(const Device& device) {
     device_ = device;
     setFrame(device.screenBounds());
-    if (engineState_) engineState_->generatedDirty = true;
-    layoutEngineDirty();
+    generatedConstraintsChanged();
     // Safe-area guides everywhere may move.
     std::function<void(View&)> mark = [&](View& v) {
         v.renderState().contentDirty = true;

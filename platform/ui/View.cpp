@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/RootView.h"
@@ -15,11 +18,43 @@ View::View(const Rect& frame) : layer_(std::make_shared<Layer>()) {
     center_ = frame.center();
 }
 
+#ifndef NDEBUG
+void View::requireMainThread(std::source_location call) {
+    if (RunLoop::main().isMainThread()) return;
+    std::fprintf(stderr, "view work off the main thread: %s (%s:%u)\n", call.function_name(), call.file_name(),
+                 static_cast<unsigned>(call.line()));
+    std::fflush(stderr);
+    std::abort();
+}
+#endif
+
+void View::didMake() {
+    for (const auto& c : std::vector<LayoutConstraintPtr>(pendingConstraints_)) {
+        c->itemOwned(this);
+        c->installIfReady();
+    }
+}
+
+void View::keepPendingConstraint(const LayoutConstraintPtr& constraint) {
+    if (std::find(pendingConstraints_.begin(), pendingConstraints_.end(), constraint) == pendingConstraints_.end())
+        pendingConstraints_.push_back(constraint);
+}
+
+void View::dropPendingConstraint(const LayoutConstraint* constraint) {
+    std::erase_if(pendingConstraints_, [&](const LayoutConstraintPtr& c) { return c.get() == constraint; });
+}
+
+void View::installPendingConstraintsInSubtree() {
+    for (const auto& c : std::vector<LayoutConstraintPtr>(pendingConstraints_)) c->installIfReady();
+    for (const auto& sub : std::vector<std::shared_ptr<View>>(subviews_)) sub->installPendingConstraintsInSubtree();
+}
+
 View::~View() {
     if (engineState_ && engineState_->engine) engineState_->engine->viewDestroyed(this);
     engine_.reset();
     for (auto& sub : subviews_) sub->superview_ = nullptr;
     for (auto& c : constraints_) c->installedOn_ = nullptr;
+    for (auto& c : pendingConstraints_) c->itemGone();
     layer_->view_ = nullptr;
 }
 
@@ -46,6 +81,7 @@ Rect View::untransformedFrame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    requireMainThread();
     Rect old = this->frame();
     if (old == frame) return;
     Rect target = frame;
@@ -59,8 +95,7 @@ void View::setFrame(const Rect& frame) {
     setFrameFromLayout(target);
     if (translatesAutoresizing_) {
         recordAutoresizingMargins();
-        if (engineState_) engineState_->generatedDirty = true;
-        layoutEngineDirty();
+        generatedConstraintsChanged();
     }
 }
 
@@ -71,12 +106,13 @@ void View::setFrameFromLayout(const Rect& frame) {
     Size oldSize = bounds_.size;
     bounds_.size = frame.size;
     center_ = frame.center();
-    animatableChanged(1, &fromFrame);
+    animatableChanged(AnimatedProperty::frame, fromFrame);
     if (!(oldSize == bounds_.size)) boundsSizeChanged(oldSize);
     setNeedsComposite();
 }
 
 void View::setBounds(const Rect& bounds) {
+    requireMainThread();
     if (bounds == bounds_) return;
     Size oldSize = bounds_.size;
     bounds_ = bounds;
@@ -84,31 +120,31 @@ void View::setBounds(const Rect& bounds) {
         boundsSizeChanged(oldSize);
         if (translatesAutoresizing_) {
             recordAutoresizingMargins();
-            if (engineState_) engineState_->generatedDirty = true;
-            layoutEngineDirty();
+            generatedConstraintsChanged();
         }
     }
     setNeedsComposite();
 }
 
 void View::setCenter(Point center) {
+    requireMainThread();
     if (center == center_) return;
     Rect fromFrame = presentationFrame();
     center_ = center;
-    animatableChanged(1, &fromFrame);
+    animatableChanged(AnimatedProperty::frame, fromFrame);
     if (translatesAutoresizing_) {
         recordAutoresizingMargins();
-        if (engineState_) engineState_->generatedDirty = true;
-        layoutEngineDirty();
+        generatedConstraintsChanged();
     }
     setNeedsComposite();
 }
 
 void View::setTransform(const AffineTransform& transform) {
+    requireMainThread();
     if (transform == transform_) return;
     AffineTransform from = presentationTransform();
     transform_ = transform;
-    animatableChanged(2, &from);
+    animatableChanged(AnimatedProperty::transform, from);
     setNeedsComposite();
 }
 
@@ -118,8 +154,7 @@ void View::boundsSizeChanged(Size) {
     // Subviews with flexible masks follow the new size.
     for (auto& sub : subviews_)
         if (sub->translatesAutoresizing_ && sub->autoresizingMask_ != AutoresizingMask::none) {
-            if (sub->engineState_) sub->engineState_->generatedDirty = true;
-            layoutEngineDirty();
+            sub->generatedConstraintsChanged();
         }
 }
 
@@ -138,6 +173,7 @@ void View::addSubview(std::shared_ptr<View> view) {
 }
 
 void View::insertSubview(std::shared_ptr<View> view, std::size_t at) {
+    requireMainThread();
     if (!view || view.get() == this) return;
     if (view->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -155,13 +191,13 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t at) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(at), view);
     view->setSuperview(this);
     if (view->translatesAutoresizing_) view->recordAutoresizingMargins();
-    if (view->engineState_) view->engineState_->generatedDirty = true;
-    layoutEngineDirty();
+    view->generatedConstraintsChanged();
     view->needsLayout_ = true;
     view->needsUpdateConstraints_ = true;
     didAddSubview(view.get());
     view->didMoveToSuperview();
     if (view->window_ != window_) view->notifyMovedToWindow(window_);
+    if (LayoutConstraint::pendingCount() > 0) view->installPendingConstraintsInSubtree();
     setNeedsLayout();
     setNeedsComposite();
 }
@@ -178,6 +214,7 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::bringSubviewToFront(const View* view) {
+    requireMainThread();
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end() || it + 1 == subviews_.end()) return;
     auto keep = *it;
@@ -187,6 +224,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+    requireMainThread();
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end() || it == subviews_.begin()) return;
     auto keep = *it;
@@ -196,6 +234,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::removeFromSuperview() {
+    requireMainThread();
     View* super = superview_;
     if (!super) return;
     auto keep = self();
@@ -263,21 +302,24 @@ void View::willRemoveSubview(View*) {}
 // ---- Appearance
 
 void View::setAlpha(double alpha) {
+    requireMainThread();
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == alpha_) return;
     double from = presentationAlpha();
     alpha_ = alpha;
-    animatableChanged(0, &from);
+    animatableChanged(AnimatedProperty::alpha, from);
     setNeedsComposite();
 }
 
 void View::setHidden(bool hidden) {
+    requireMainThread();
     if (hidden == hidden_) return;
     hidden_ = hidden;
     setNeedsComposite();
 }
 
 void View::setContentMode(ContentMode mode) {
+    requireMainThread();
     if (mode == contentMode_) return;
     contentMode_ = mode;
     setNeedsDisplay();
@@ -290,6 +332,7 @@ Color View::tintColor() const {
 }
 
 void View::setTintColor(std::optional<Color> color) {
+    requireMainThread();
     tintColor_ = color;
     std::function<void(View&)> notify = [&](View& v) {
         v.tintColorDidChange();
@@ -302,6 +345,7 @@ void View::setTintColor(std::optional<Color> color) {
 void View::tintColorDidChange() {}
 
 void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
+    requireMainThread();
     if (attribute == semanticContentAttribute_) return;
     semanticContentAttribute_ = attribute;
     // Leading and trailing constraints installed here read the direction.
@@ -332,11 +376,13 @@ UserInterfaceLayoutDirection View::effectiveUserInterfaceLayoutDirection() const
 void View::draw(cairo_t*, const Rect&) {}
 
 void View::setNeedsDisplay() {
+    requireMainThread();
     renderState_.contentDirty = true;
     setNeedsComposite();
 }
 
 void View::setNeedsComposite() {
+    requireMainThread();
     // Every ancestor's kept subtree now shows something old.
     for (View* v = this; v; v = v->superview_) v->renderState_.subtreeDirty = true;
     scheduleDisplay();
@@ -353,13 +399,20 @@ void View::scheduleLayoutPass() {
 }
 
 void View::setNeedsLayout() {
+    requireMainThread();
     needsLayout_ = true;
     scheduleLayoutPass();
 }
 
 void View::setNeedsUpdateConstraints() {
+    requireMainThread();
     needsUpdateConstraints_ = true;
     scheduleLayoutPass();
+}
+
+void View::generatedConstraintsChanged() {
+    if (engineState_) engineState_->generatedDirty = true;
+    layoutEngineDirty();
 }
 
 void View::layoutEngineDirty() {
@@ -382,7 +435,8 @@ void View::updateConstraintsSubtree() {
     }
 }
 
-void View::layoutIfNeeded() { rootAncestor()->runLayoutPass(); }
+void View::layoutIfNeeded() {
+    requireMainThread(); rootAncestor()->runLayoutPass(); }
 
 namespace {
 bool anyLayoutWork(const View& v) {
@@ -442,63 +496,89 @@ void View::sizeToFit() {
     setFrame({f.x(), f.y(), s.width, s.height});
 }
 
+// Detaches a view for a fitting-size pass on an engine of its own, and puts the view back as it
+// was when the pass ends, whether it returns or throws.
+class View::FittingPass {
+public:
+    FittingPass(View& view, LayoutEngine& engine, std::vector<LayoutConstraintPtr> pulls)
+        : view_(view),
+          engine_(engine),
+          pulls_(std::move(pulls)),
+          superview_(view.superview_),
+          translates_(view.translatesAutoresizing_),
+          saved_(std::move(view.engineState_)) {
+        // Sizing runs detached from the superview's constraints.
+        view_.superview_ = nullptr;
+        view_.translatesAutoresizing_ = false;
+        for (auto& c : pulls_) {
+            c->installedOn_ = &view_;
+            view_.constraints_.push_back(c);
+        }
+    }
+    FittingPass(const FittingPass&) = delete;
+    FittingPass& operator=(const FittingPass&) = delete;
+
+    ~FittingPass() {
+        for (auto& c : pulls_) {
+            c->installedOn_ = nullptr;
+            std::erase(view_.constraints_, c);
+        }
+        view_.engineState_ = std::move(saved_);
+        view_.superview_ = superview_;
+        view_.translatesAutoresizing_ = translates_;
+        release(view_);
+        view_.layoutEngineDirty();
+    }
+
+private:
+    // The pass's engine took the subtree; give it back to the tree's engine.
+    void release(View& v) {
+        if (v.engineState_ && v.engineState_->engine == &engine_) {
+            v.engineState_->engine = nullptr;
+            v.engineState_->generatedDirty = true;
+        }
+        for (auto& sub : v.subviews_) release(*sub);
+    }
+
+    View& view_;
+    LayoutEngine& engine_;
+    std::vector<LayoutConstraintPtr> pulls_;
+    View* superview_;
+    bool translates_;
+    std::unique_ptr<EngineState> saved_;
+};
+
 Size View::systemLayoutSizeFitting(Size target, LayoutPriority horizontal, LayoutPriority vertical) {
+    requireMainThread();
     // Solve this view's subtree on its own, its size pulled toward the target.
-    View* super = superview_;
-    bool wasTranslating = translatesAutoresizing_;
     LayoutEngine engine(*this);
     std::vector<LayoutConstraintPtr> pulls = {widthAnchor().constraintEqualToConstant(target.width),
                                               heightAnchor().constraintEqualToConstant(target.height)};
     pulls[0]->setPriority(horizontal);
     pulls[1]->setPriority(vertical);
-    // Sizing runs detached from the superview's constraints.
-    superview_ = nullptr;
-    translatesAutoresizing_ = false;
-    auto saved = std::move(engineState_);
-    for (auto& c : pulls) {
-        c->installedOn_ = this;
-        constraints_.push_back(c);
-    }
+    FittingPass pass(*this, engine, std::move(pulls));
     updateConstraintsSubtree();
     engine.solveIfNeeded();
     if (engine.isDirty()) engine.solveIfNeeded();
     if (engine.isDirty()) engine.solveIfNeeded();
-    Size result{layoutVariables().width.value(), layoutVariables().height.value()};
-    for (auto& c : pulls) {
-        c->installedOn_ = nullptr;
-        constraints_.erase(std::find(constraints_.begin(), constraints_.end(), c));
-    }
-    engineState_ = std::move(saved);
-    superview_ = super;
-    translatesAutoresizing_ = wasTranslating;
-    // The temporary engine took the subviews; give them back to the tree's engine.
-    std::function<void(View&)> release = [&](View& v) {
-        if (v.engineState_ && v.engineState_->engine == &engine) {
-            v.engineState_->engine = nullptr;
-            v.engineState_->generatedDirty = true;
-        }
-        for (auto& s : v.subviews_) release(*s);
-    };
-    release(*this);
-    layoutEngineDirty();
-    return result;
+    return {layoutVariables().width.value(), layoutVariables().height.value()};
 }
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+    requireMainThread();
     if (translates == translatesAutoresizing_) return;
     translatesAutoresizing_ = translates;
     if (translates) recordAutoresizingMargins();
-    if (engineState_) engineState_->generatedDirty = true;
-    layoutEngineDirty();
+    generatedConstraintsChanged();
     setNeedsLayout();
 }
 
 void View::setAutoresizingMask(AutoresizingMask mask) {
+    requireMainThread();
     if (mask == autoresizingMask_) return;
     autoresizingMask_ = mask;
     recordAutoresizingMargins();
-    if (engineState_) engineState_->generatedDirty = true;
-    layoutEngineDirty();
+    generatedConstraintsChanged();
 }
 
 Size View::intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
@@ -506,6 +586,7 @@ Size View::intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsic
 Size View::intrinsicContentSizeForWidth(double) const { return intrinsicContentSize(); }
 
 void View::invalidateIntrinsicContentSize() {
+    requireMainThread();
     if (engineState_) {
         engineState_->generatedDirty = true;
         engineState_->measuredWidth = -1;
@@ -519,6 +600,7 @@ LayoutPriority View::contentHuggingPriority(LayoutConstraintAxis axis) const {
 }
 
 void View::setContentHuggingPriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    requireMainThread();
     hugging_[static_cast<int>(axis)] = priority;
     invalidateIntrinsicContentSize();
 }
@@ -528,6 +610,7 @@ LayoutPriority View::contentCompressionResistancePriority(LayoutConstraintAxis a
 }
 
 void View::setContentCompressionResistancePriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    requireMainThread();
     compression_[static_cast<int>(axis)] = priority;
     invalidateIntrinsicContentSize();
 }
@@ -553,6 +636,7 @@ void View::uninstallConstraint(LayoutConstraint* c) {
 }
 
 void View::addConstraint(const LayoutConstraintPtr& constraint) {
+    requireMainThread();
     if (constraint) installConstraint(constraint);
 }
 
@@ -561,6 +645,7 @@ void View::addConstraints(const std::vector<LayoutConstraintPtr>& constraints) {
 }
 
 void View::removeConstraint(const LayoutConstraintPtr& constraint) {
+    requireMainThread();
     if (constraint) uninstallConstraint(constraint.get());
 }
 
@@ -638,8 +723,7 @@ LayoutGuide& View::safeAreaLayoutGuide() {
         safeAreaGuide_ = std::make_shared<LayoutGuide>();
         safeAreaGuide_->owningView_ = this;
         safeAreaGuide_->setIdentifier("safeAreaLayoutGuide");
-        if (engineState_) engineState_->generatedDirty = true;
-        layoutEngineDirty();
+        generatedConstraintsChanged();
     }
     return *safeAreaGuide_;
 }
@@ -647,10 +731,10 @@ LayoutGuide& View::safeAreaLayoutGuide() {
 void View::safeAreaInsetsDidChange() {}
 
 void View::setLayoutMargins(const EdgeInsets& margins) {
+    requireMainThread();
     if (margins == layoutMargins_) return;
     layoutMargins_ = margins;
-    if (engineState_) engineState_->generatedDirty = true;
-    layoutEngineDirty();
+    generatedConstraintsChanged();
 }
 
 LayoutGuide& View::layoutMarginsGuide() {
@@ -658,8 +742,7 @@ LayoutGuide& View::layoutMarginsGuide() {
         marginsGuide_ = std::make_shared<LayoutGuide>();
         marginsGuide_->owningView_ = this;
         marginsGuide_->setIdentifier("layoutMarginsGuide");
-        if (engineState_) engineState_->generatedDirty = true;
-        layoutEngineDirty();
+        generatedConstraintsChanged();
     }
     return *marginsGuide_;
 }

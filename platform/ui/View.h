@@ -11,7 +11,11 @@
 //
 // Ownership: a view owns its subviews (shared handles, back to front); its superview pointer
 // is plain and cleared when it is removed.
-// Threads: main thread only, like all view work.
+// Constraints may be activated as soon as their views exist, in constructors too: a constraint
+// whose views are not yet owned, or not yet in one tree, is kept and installed once they are.
+//
+// Threads: main thread only, like all view work. In debug and sanitizer builds the mutators
+// check the thread and stop the program with a message that names the call.
 //
 // Layout pass (layoutIfNeeded, or the deferred pass of the root view after setNeedsLayout):
 // updateConstraints() on views that asked for it, then the tree's constraints are solved, then
@@ -20,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
+#include <variant>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -121,6 +127,15 @@ public:
     // The type the view was made as (View::make wraps it in a subclass of its own).
     const std::type_info& viewType() const { return madeOnlyByViewMake(Key{}); }
 
+#ifdef NDEBUG
+    static constexpr bool checksThread = false;
+    static void requireMainThread(std::source_location = std::source_location::current()) {}
+#else
+    static constexpr bool checksThread = true;
+    // Stops the program, naming the calling function, when called off the main thread.
+    static void requireMainThread(std::source_location call = std::source_location::current());
+#endif
+
     // A shared handle to this view (it must be owned by one).
     std::shared_ptr<View> self() { return std::static_pointer_cast<View>(shared_from_this()); }
     std::weak_ptr<View> weakSelf() { return self(); }
@@ -171,7 +186,10 @@ public:
     Layer& layer() { return *layer_; }
     const Layer& layer() const { return *layer_; }
     Color backgroundColor() const { return layer_->backgroundColor(); }
-    void setBackgroundColor(const Color& color) { layer_->setBackgroundColor(color); }
+    void setBackgroundColor(const Color& color) {
+        requireMainThread();
+        layer_->setBackgroundColor(color);
+    }
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     bool isHidden() const { return hidden_; }
@@ -344,13 +362,24 @@ protected:
 private:
     // Pure here, defined only by View::make's wrapper: every view type is abstract until made there.
     virtual const std::type_info& madeOnlyByViewMake(Key) const = 0;
-    // Animation.cpp: records an animated change of property 0 alpha, 1 frame, 2 transform.
-    void animatableChanged(int property, const void* from);
+    // Animation.cpp: records an animated change of a property from the value it showed.
+    enum class AnimatedProperty { alpha, frame, transform };
+    using AnimatedValue = std::variant<double, Rect, AffineTransform>;
+    void animatableChanged(AnimatedProperty property, AnimatedValue from);
+    // Called by View::make once the view is owned.
+    void didMake();
+    // Constraints naming this view that wait for their views to be owned or in one tree.
+    void keepPendingConstraint(const LayoutConstraintPtr& constraint);
+    void dropPendingConstraint(const LayoutConstraint* constraint);
+    void installPendingConstraintsInSubtree();
+    // The constraints the engine makes for this view (frame, intrinsic size, guides) changed.
+    void generatedConstraintsChanged();
     void setSuperview(View* superview);
     void notifyMovedToWindow(RootView* window);
     void scheduleLayoutPass();
     void scheduleDisplay();
     void layoutEngineDirty();
+    class FittingPass;
     void boundsSizeChanged(Size old);
     void recordAutoresizingMargins();
     void runLayoutPass();
@@ -389,6 +418,7 @@ private:
     EdgeInsets layoutMargins_{8, 8, 8, 8};
     EdgeInsets additionalSafeAreaInsets_;
     std::vector<LayoutConstraintPtr> constraints_;
+    std::vector<LayoutConstraintPtr> pendingConstraints_;
     std::shared_ptr<LayoutGuide> safeAreaGuide_;
     std::shared_ptr<LayoutGuide> marginsGuide_;
     std::unique_ptr<EngineState> engineState_;
@@ -412,7 +442,9 @@ private:
 template <typename T, typename... Args>
 std::shared_ptr<T> View::make(Args&&... args) {
     static_assert(std::is_base_of_v<View, T>, "View::make makes views");
-    return std::make_shared<Made<T>>(std::forward<Args>(args)...);
+    auto view = std::make_shared<Made<T>>(std::forward<Args>(args)...);
+    view->didMake();
+    return view;
 }
 
 }  // namespace platform

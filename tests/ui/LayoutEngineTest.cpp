@@ -1,6 +1,10 @@
 // Layout results for constraint sets of the kind the screens use.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
@@ -249,15 +253,80 @@ TEST_F(LayoutTest, FittingSizeOfADetachedCellFollowsItsContent) {
     EXPECT_EQ(title->frame().width(), 26);
 }
 
-TEST_F(LayoutTest, AConstraintActivatedInsideAConstructorIsLoggedNotSilentlyDropped) {
-    struct SelfConstrained : View {
+TEST_F(LayoutTest, ConstraintsActivatedInAConstructorOrBeforeTheirViewsShareATreeAreInstalledLater) {
+    struct SelfLaidOut : View {
         std::shared_ptr<View> child = constrained();
-        SelfConstrained() {
+        LayoutConstraintPtr width;
+        explicit SelfLaidOut(const Rect& frame) : View(frame) {
             addSubview(child);
-            LayoutConstraint::activate({child->widthAnchor().constraintEqualTo(widthAnchor())});
+            width = child->widthAnchor().constraintEqualTo(widthAnchor(), 0.5);
+            LayoutConstraint::activate({width, child->heightAnchor().constraintEqualToConstant(20),
+                                        child->leadingAnchor().constraintEqualTo(leadingAnchor()),
+                                        child->topAnchor().constraintEqualTo(topAnchor())});
         }
     };
-    LogCapture log;
-    auto view = View::make<SelfConstrained>();
-    EXPECT_TRUE(log.contains("is not owned yet")) << "the dropped constraint leaves a trace";
+    std::size_t pendingBefore = LayoutConstraint::pendingCount();
+    auto view = View::make<SelfLaidOut>(Rect{0, 0, 100, 50});
+    EXPECT_EQ(view->width->installedOn(), view.get()) << "installed once the view is owned";
+
+    // Two views in no common tree yet: the constraint waits, then goes in when they meet.
+    auto holder = constrained();
+    auto early = holder->leadingAnchor().constraintEqualTo(view->child->trailingAnchor(), 4);
+    auto dropped = holder->topAnchor().constraintEqualTo(view->child->bottomAnchor(), 99);
+    LayoutConstraint::activate({early, dropped, holder->topAnchor().constraintEqualTo(view->topAnchor()),
+                                holder->widthAnchor().constraintEqualToConstant(10),
+                                holder->heightAnchor().constraintEqualToConstant(10)});
+    EXPECT_TRUE(early->isActive());
+    EXPECT_EQ(early->installedOn(), nullptr);
+    dropped->setActive(false);
+    view->addSubview(holder);
+    root->addSubview(view);
+    root->layoutIfNeeded();
+    EXPECT_EQ(early->installedOn(), view.get());
+    EXPECT_FALSE(dropped->isActive());
+    EXPECT_EQ(str(view->child->frame()), "0,0 50x20");
+    EXPECT_EQ(str(holder->frame()), "54,0 10x10");
+
+    // A waiting constraint whose view goes away goes with it.
+    {
+        auto lone = constrained();
+        LayoutConstraint::activate({lone->leadingAnchor().constraintEqualTo(holder->leadingAnchor())});
+        EXPECT_EQ(LayoutConstraint::pendingCount(), pendingBefore + 1);
+    }
+    root->addSubview(constrained());
+    EXPECT_EQ(LayoutConstraint::pendingCount(), pendingBefore);
+}
+
+TEST_F(LayoutTest, AFittingPassThatThrowsLeavesTheViewAttachedAsItWas) {
+    struct Throwing : View {
+        using View::View;
+        bool fail = false;
+        void updateConstraints() override {
+            if (fail) throw std::runtime_error("no constraints today");
+            View::updateConstraints();
+        }
+    };
+    auto view = View::make<Throwing>(Rect{10, 10, 50, 50});
+    root->addSubview(view);
+    root->layoutIfNeeded();
+    view->fail = true;
+    view->setNeedsUpdateConstraints();
+    EXPECT_THROW(view->systemLayoutSizeFitting({0, 0}), std::runtime_error);
+    EXPECT_EQ(view->superview(), root.get());
+    EXPECT_TRUE(view->translatesAutoresizingMaskIntoConstraints());
+    EXPECT_TRUE(view->constraints().empty()) << "the pass's own size constraints are gone";
+    view->fail = false;
+    view->setFrame({20, 30, 40, 40});
+    root->layoutIfNeeded();
+    EXPECT_EQ(str(view->frame()), "20,30 40x40") << "the tree's engine lays it out again";
+}
+
+TEST(ViewThreads, MutatorsOffTheMainThreadStopAndNameTheCall) {
+    if (!View::checksThread) GTEST_SKIP() << "thread checks are built into debug and sanitizer builds";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto label = View::make<Label>();
+    auto offMain = [](const std::function<void()>& work) { std::thread(work).join(); };
+    EXPECT_DEATH(offMain([&] { label->setAlpha(0.5); }), "off the main thread: .*View::setAlpha");
+    EXPECT_DEATH(offMain([&] { label->setText("late"); }), "off the main thread: .*Label::setText");
+    EXPECT_DEATH(offMain([&] { label->addSubview(View::make<View>()); }), "off the main thread: .*View::insertSubview");
 }

@@ -23,20 +23,12 @@ public:
         title = View::make<Label>();
         addSubview(title);
         title->setTranslatesAutoresizingMaskIntoConstraints(false);
+        LayoutConstraint::activate({
+            title->topAnchor().constraintEqualTo(topAnchor(), 9),
+            title->leadingAnchor().constraintEqualTo(leadingAnchor(), 12),
+            title->trailingAnchor().constraintEqualTo(trailingAnchor(), -12),
+        });
     }
-    // Constraints name their views weakly, so they are made once the cell is owned.
-    void updateConstraints() override {
-        if (!constrained) {
-            constrained = true;
-            LayoutConstraint::activate({
-                title->topAnchor().constraintEqualTo(topAnchor(), 9),
-                title->leadingAnchor().constraintEqualTo(leadingAnchor(), 12),
-                title->trailingAnchor().constraintEqualTo(trailingAnchor(), -12),
-            });
-        }
-        CollectionViewCell::updateConstraints();
-    }
-    bool constrained = false;
     void prepareForReuse() override {
         CollectionViewCell::prepareForReuse();
         ++prepared;

@@ -228,15 +228,6 @@ CardCell::CardCell(const Rect& frame) : CollectionViewCell(frame) {
     addSubview(title_);
     picture_->setTranslatesAutoresizingMaskIntoConstraints(false);
     title_->setTranslatesAutoresizingMaskIntoConstraints(false);
-}
-
-// Constraints hold their views weakly, so they are made once the cell is owned.
-void CardCell::updateConstraints() {
-    if (constrained_) {
-        CollectionViewCell::updateConstraints();
-        return;
-    }
-    constrained_ = true;
     LayoutConstraint::activate({
         picture_->topAnchor().constraintEqualTo(topAnchor(), 9),
         picture_->leadingAnchor().constraintEqualTo(leadingAnchor(), 9),
@@ -246,7 +237,6 @@ void CardCell::updateConstraints() {
         title_->leadingAnchor().constraintEqualTo(leadingAnchor(), 12),
         title_->trailingAnchor().constraintEqualTo(trailingAnchor(), -12),
     });
-    CollectionViewCell::updateConstraints();
 }
 
 void CardCell::configure(int index) {

@@ -45,11 +45,9 @@ public:
     explicit CardCell(const platform::Rect& frame);
     void configure(int index);
     void prepareForReuse() override;
-    void updateConstraints() override;
     platform::Label* title() const { return title_.get(); }
 
 private:
-    bool constrained_ = false;
     std::shared_ptr<platform::View> picture_;
     std::shared_ptr<platform::Label> title_;
 };
