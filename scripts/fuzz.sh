@@ -13,7 +13,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" --target velmora_fuzz_decode >&2
 mkdir -p "$build_dir/corpus-decode"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build_dir/fuzz/velmora_fuzz_decode" -max_total_time="$seconds" -dict="$root/fuzz/decode.dict" \
   -max_len=4096 "$build_dir/corpus-decode" "$root/fuzz/corpus/decode"

@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include "app/data/JsonNumbers.h"
 #include "app/data/OnDemandItemDecoding.h"
 #include "app/data/SharedString.h"
 #include "platform/foundation/Base64.h"
@@ -168,7 +169,13 @@ std::optional<DecodingError> decodeList(std::string_view bytes, const DocumentSh
     // The platform decoder reads UTF-8 text with or without a byte order mark.
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     dom::element root;
-    if (auto error = threadParser().parse(bytes.data(), bytes.size()).get(root))
+    auto error = threadParser().parse(bytes.data(), bytes.size()).get(root);
+    // Numbers beyond 64 bits or a double: the platform decoder takes them, and no member is read
+    // as a number (JsonNumbers.h).
+    std::optional<std::string> tamed;
+    if (error == simdjson::NUMBER_ERROR && (tamed = withNumbersAsZero(bytes)))
+        error = threadParser().parse(tamed->data(), tamed->size()).get(root);
+    if (error)
         return DecodingError{Kind::dataCorrupted, shape.typeName, "",
                              std::string("the data is not valid UTF-8 JSON: ") + simdjson::error_message(error)};
     const std::string outerPath(shape.outer);

@@ -8,6 +8,7 @@
 // - `id` is `image` without its last path extension, or `ip` without "." and ":";
 // - unknown members are ignored; one failing element rejects the whole document.
 // Any thread may call; the functions keep a parser per thread.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +18,10 @@
 #include "app/data/EnhancementDetailScreenTypeEnum.h"
 
 namespace velmora {
+
+// The largest content document the app downloads and the catalog tool reads: far above any
+// real catalog (a few megabytes), far below what would strain the device's memory.
+inline constexpr std::size_t maximumContentDocumentBytes = std::size_t{64} << 20;
 
 struct DecodingError {
     enum class Kind { dataCorrupted, keyNotFound, valueNotFound, typeMismatch };

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/data/JsonNumbers.h"
 #include "app/data/SharedString.h"
 #include "platform/foundation/Base64.h"
 
@@ -134,8 +135,12 @@ bool readAny(od::value& value, int depth) {
             return true;
         }
         case od::json_type::number: {
-            od::number number;
-            return !value.get_number().get(number);
+            // Any magnitude (JsonNumbers.h): the spelling is checked, the value never read. The
+            // walk moves past the token when it goes on to the next member.
+            std::string_view token = value.raw_json_token();
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+                token.remove_suffix(1);
+            return isJsonNumber(token);
         }
         case od::json_type::string: {
             std::string_view text;

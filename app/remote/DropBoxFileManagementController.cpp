@@ -135,6 +135,7 @@ void DropBoxFileManagementController::postTokenRequest(const std::string& body, 
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
     request.setValue("Basic " + credentials, "Authorization");
     request.httpBody = platform::Data::fromString(body);
+    request.maximumBodyLength = kMaximumTokenReplyBytes;
     session_
         .dataTask(std::move(request),
                   [member, completion = std::move(completion)](std::optional<platform::Data> data,
@@ -170,15 +171,17 @@ void DropBoxFileManagementController::installClient(const std::optional<std::str
         configuration.contentHost = settings_.contentHost;
         configuration.session = &session_;
         configuration.callbackQueue = clientCallbackQueue_;
+        configuration.maximumDownloadLength = maximumContentDocumentBytes;
         auto client = std::make_shared<const platform::DropboxClient>(*accessToken, configuration);
+        // The line comes before the flag: whoever sees the flag also finds the line.
+        platform::log(std::string(update ? "good job token update " : "good job first open token  ") +
+                      redactedSecret(*accessToken) + "," + "Optional(" + client->description() + ")");
         {
             std::lock_guard lock(mutex_);
             dropBoxClientInstance_ = client;
             currentAccessToken_ = *accessToken;
             isDropBoxInitialized_ = true;
         }
-        platform::log(std::string(update ? "good job token update " : "good job first open token  ") +
-                      redactedSecret(*accessToken) + "," + "Optional(" + client->description() + ")");
         outcome = true;
     } else {
         platform::log(update ? "error initDropBox" : "error getReshreshToken");

@@ -76,15 +76,22 @@ public:
     // A content document, decoded. No client: nothing happens and `completion` is never called.
     template <class Document>
     void downloadContentDocument(const std::string& path, std::function<void(std::optional<Document>)> completion);
-    // Preview-image bytes through a temporary link. No client: completes with nothing
-    // (asynchronously, on the loader's callback queue), so that callers can retry later.
+    // Preview-image bytes through a temporary link. Completes on the loader's callback queue,
+    // whatever fails; without a client with nothing (asynchronously), so that callers can retry.
     void downloadPreviewImage(const std::string& path, BytesCompletion completion);
-    // Archive bytes through a temporary link. No client: completes with nothing before returning.
+    // Archive bytes through a temporary link. Completes on the loader's callback queue, whatever
+    // fails; without a client with nothing, before returning.
     void downloadArchive(const std::string& path, BytesCompletion completion);
     // GETs the link of `result`; logs `failureText` or "Error getting temporary link: " on failure.
+    // A file of more than `maximumLength` bytes fails as a failed fetch does.
     void fetchViaTemporaryLink(const std::optional<platform::TemporaryLinkResult>& result,
                                const std::optional<platform::CallError>& error, BytesCompletion completion,
-                               const std::string& failureText);
+                               const std::string& failureText, std::size_t maximumLength);
+
+    // Ceilings of what the operations take into memory. Content documents:
+    // maximumContentDocumentBytes; archives: the settings' maximumArchiveBytes.
+    static constexpr std::size_t kMaximumPreviewImageBytes = std::size_t{32} << 20;
+    static constexpr std::size_t kMaximumTokenReplyBytes = std::size_t{1} << 20;
 
 private:
     enum class LogSet { update, firstOpen };

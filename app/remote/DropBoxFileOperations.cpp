@@ -25,11 +25,14 @@ void DropBoxFileManagementController::downloadPreviewImage(const std::string& pa
         session_.delegateQueue().async([completion = std::move(completion)] { completion(std::nullopt); });
         return;
     }
-    client->files().getTemporaryLink(path, [this, completion = std::move(completion)](
-                                               std::optional<platform::TemporaryLinkResult> result,
-                                               std::optional<platform::CallError> error) {
-        fetchViaTemporaryLink(result, error, completion, "Error downloading image: ");
-    });
+    // The link's reply comes on the loader's queue too: a failed link call completes there.
+    client->files().getTemporaryLink(
+        path,
+        [this, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
+                                                   std::optional<platform::CallError> error) {
+            fetchViaTemporaryLink(result, error, completion, "Error downloading image: ", kMaximumPreviewImageBytes);
+        },
+        &session_.delegateQueue());
 }
 
 void DropBoxFileManagementController::downloadArchive(const std::string& path, BytesCompletion completion) {
@@ -39,24 +42,29 @@ void DropBoxFileManagementController::downloadArchive(const std::string& path, B
         completion(std::nullopt);
         return;
     }
-    client->files().getTemporaryLink(path, [this, completion = std::move(completion)](
-                                               std::optional<platform::TemporaryLinkResult> result,
-                                               std::optional<platform::CallError> error) {
-        fetchViaTemporaryLink(result, error, completion, "Error downloading RAR file: ");
-    });
+    client->files().getTemporaryLink(
+        path,
+        [this, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
+                                                   std::optional<platform::CallError> error) {
+            fetchViaTemporaryLink(result, error, completion, "Error downloading RAR file: ", settings_.maximumArchiveBytes);
+        },
+        &session_.delegateQueue());
 }
 
 void DropBoxFileManagementController::fetchViaTemporaryLink(const std::optional<platform::TemporaryLinkResult>& result,
                                                             const std::optional<platform::CallError>& error,
-                                                            BytesCompletion completion, const std::string& failureText) {
+                                                            BytesCompletion completion, const std::string& failureText,
+                                                            std::size_t maximumLength) {
     if (!result || !platform::URL::parse(result->link)) {
         platform::log("Error getting temporary link: " + describeOptional(error));
         completion(std::nullopt);
         return;
     }
     // The status is not examined: whatever body arrives is handed on.
+    platform::URLRequest request(result->link);
+    request.maximumBodyLength = maximumLength;
     session_
-        .dataTask(result->link,
+        .dataTask(std::move(request),
                   [completion = std::move(completion), failureText](std::optional<platform::Data> data,
                                                                     std::optional<platform::HTTPURLResponse>,
                                                                     std::optional<platform::Error> fetchError) {

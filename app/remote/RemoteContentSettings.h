@@ -5,11 +5,15 @@
 // The settings file is a JSON object:
 //   {"appKey": "...", "appSecret": "...", "authorizationCode": "...", "fallbackRefreshToken": "...",
 //    "tokenEndpoint": "https://api.dropboxapi.com/oauth2/token",
-//    "apiHost": "https://api.dropboxapi.com", "contentHost": "https://content.dropboxapi.com"}
-// The four credentials are required; the three addresses default to Dropbox's own.
+//    "apiHost": "https://api.dropboxapi.com", "contentHost": "https://content.dropboxapi.com",
+//    "maximumArchiveMegabytes": 1024}
+// The four credentials are required; the three addresses default to Dropbox's own. Archives
+// are held in memory whole: one larger than maximumArchiveMegabytes fails to download.
 // Its place: --settings FILE (tools), else $VELMORA_SETTINGS, else
 // $XDG_CONFIG_HOME/velmora/settings.json (~/.config/velmora/settings.json). When no file is
 // there, the app uses resources/demo/app-settings.json: the local demo catalog server.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +28,10 @@ struct RemoteContentSettings {
     std::string tokenEndpoint = "https://api.dropboxapi.com/oauth2/token";
     std::string apiHost = "https://api.dropboxapi.com";
     std::string contentHost = "https://content.dropboxapi.com";
+    std::size_t maximumArchiveBytes = std::size_t{1024} << 20;
+
+    // The largest "maximumArchiveMegabytes" accepted.
+    static constexpr std::uint64_t kMaximumArchiveMegabytes = 1 << 20;
 
     // Nothing (and a one-line reason in `error`) when the file cannot be read, is not a JSON
     // object, lacks a credential or holds a value that is not a string.

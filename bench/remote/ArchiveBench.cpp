@@ -77,7 +77,7 @@ int childFetch(const std::string& link) {
         bytes = data ? data->size() : 0;
         done = true;
         cv.notify_all();
-    }, "Error downloading RAR file: ");
+    }, "Error downloading RAR file: ", controller.settings().maximumArchiveBytes);
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return done; });
     std::cout << bytes << " " << seconds << " " << vmHighWaterKilobytes() << "\n";
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
             seconds = secondsSince(start);
             bytes = data ? data->size() : 0;
             done = true;
-        }, "Error downloading RAR file: ");
+        }, "Error downloading RAR file: ", controller->settings().maximumArchiveBytes);
         runMainLoopUntil([&] { return done.load(); }, 600);
         return bytes == size ? seconds.load() : -1;
     };

@@ -1,16 +1,64 @@
 #include "platform/dropbox/CallError.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
 
 namespace {
 
+// Bytes of a reply body kept for the log; an HTML error page says what it is long before that.
 constexpr size_t kMaxMessage = 300;
 
-std::string clipped(std::string_view text) {
-    if (text.size() <= kMaxMessage) return std::string(text);
-    return std::string(text.substr(0, kMaxMessage)) + "...";
+// Length of the UTF-8 sequence at the start of `text`; 0 when it is no valid sequence.
+size_t sequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(length > 1 ? text[1] : 0);
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+    if ((lead == 0xC0 || lead == 0xC1) || (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || lead > 0xF4 || (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
+// `text` as one printable line of valid UTF-8: control characters and bytes that are no UTF-8
+// become escapes (\n, \r, \t, \xHH), and from `limit` bytes of input on the rest is cut,
+// on a character boundary, and marked with "...".
+std::string oneLine(std::string_view text, size_t limit = std::string_view::npos) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(std::min(text.size(), limit) + 8);
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t length = sequenceLength(text.substr(at));
+        if (at + std::max<size_t>(length, 1) > limit) {
+            line += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (length == 1 && byte >= 0x20 && byte != 0x7F) {
+            line += text[at];
+        } else if (length > 1) {
+            line.append(text.substr(at, length));
+        } else if (byte == '\n') {
+            line += "\\n";
+        } else if (byte == '\r') {
+            line += "\\r";
+        } else if (byte == '\t') {
+            line += "\\t";
+        } else {
+            line += "\\x";
+            line += kHex[byte >> 4];
+            line += kHex[byte & 0xF];
+        }
+        at += std::max<size_t>(length, 1);
+    }
+    return line;
 }
 
 CallError::Kind kindFor(int status) {
@@ -68,7 +116,7 @@ CallError CallError::fromResponse(const HTTPURLResponse& response, std::string_v
             for (const auto& tag : e.tags) e.errorSummary += tag + "/";
         }
     } else {
-        e.message = clipped(body);
+        e.message = oneLine(body, kMaxMessage);
     }
     return e;
 }
@@ -91,24 +139,25 @@ CallError CallError::unexpectedResponse(const HTTPURLResponse& response, std::st
 }
 
 std::string CallError::description() const {
-    if (transportError) return transportError->description();
+    if (transportError) return oneLine(transportError->description());
     const std::string prefix = "[request-id " + (requestId.empty() ? std::string("none") : requestId) + "] ";
     const std::string detail = !errorSummary.empty() ? errorSummary : message;
+    std::string text = prefix + detail;
     switch (kind) {
-    case Kind::badInputError: return prefix + "Bad Input: " + message;
-    case Kind::authError: return prefix + "API auth error - " + detail;
-    case Kind::accessError: return prefix + "API access error - " + detail;
-    case Kind::routeError:
-        return prefix + "API route error - " + detail + (userMessage ? " (" + *userMessage + ")" : "");
+    case Kind::badInputError: text = prefix + "Bad Input: " + message; break;
+    case Kind::authError: text = prefix + "API auth error - " + detail; break;
+    case Kind::accessError: text = prefix + "API access error - " + detail; break;
+    case Kind::routeError: text = prefix + "API route error - " + detail + (userMessage ? " (" + *userMessage + ")" : ""); break;
     case Kind::rateLimitError:
-        return prefix + "API rate limit error - " + detail +
+        text = prefix + "API rate limit error - " + detail +
                (retryAfterSeconds ? " (retry after " + std::to_string(*retryAfterSeconds) + " s)" : "");
-    case Kind::internalServerError:
-        return prefix + "internal server error (" + std::to_string(statusCode) + "): " + detail;
-    case Kind::httpError: return prefix + "HTTP Error " + std::to_string(statusCode) + ": " + detail;
-    case Kind::clientError: return prefix + "unexpected response: " + message;
+        break;
+    case Kind::internalServerError: text = prefix + "internal server error (" + std::to_string(statusCode) + "): " + detail; break;
+    case Kind::httpError: text = prefix + "HTTP Error " + std::to_string(statusCode) + ": " + detail; break;
+    case Kind::clientError: text = prefix + "unexpected response: " + message; break;
     }
-    return prefix + detail;
+    // Every text of the reply (request id, summary, user message) comes from outside.
+    return oneLine(text);
 }
 
 }  // namespace platform

@@ -54,7 +54,9 @@ struct CallError {
     // The innermost tag, e.g. "not_found" for a path lookup error; empty when there is none.
     std::string leafTag() const { return tags.empty() ? std::string() : tags.back(); }
 
-    // One line for logs, e.g. "[request-id 3f2a] API route error - path/not_found/...".
+    // One line for logs, e.g. "[request-id 3f2a] API route error - path/not_found/...": texts of
+    // the reply with their control characters escaped, a plain-text body cut to a few hundred
+    // bytes on a character boundary.
     std::string description() const;
 };
 

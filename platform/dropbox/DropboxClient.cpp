@@ -16,6 +16,7 @@ std::shared_ptr<const DropboxTransport> makeTransport(std::string accessToken, D
     t->contentHost = withoutTrailingSlash(std::move(c.contentHost));
     t->session = c.session ? c.session : &URLSession::shared();
     t->callbackQueue = c.callbackQueue ? c.callbackQueue : &DispatchQueue::main();
+    t->maximumDownloadLength = c.maximumDownloadLength;
     return t;
 }
 

@@ -6,7 +6,9 @@
 // in flight keep what they need alive, so dropping the client does not cut them short.
 // Completions run on the queue the call names, else on the client's callback queue, by default
 // the main queue.
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dropbox/FilesRoutes.h"
@@ -20,6 +22,10 @@ struct DropboxClientConfiguration {
     std::string contentHost = "https://content.dropboxapi.com";  // content-download routes
     URLSession* session = nullptr;        // null: URLSession::shared()
     DispatchQueue* callbackQueue = nullptr;  // null: DispatchQueue::main()
+    // The most bytes "files/download" takes; a larger file fails with a transport error
+    // (URLErrorCode::dataLengthExceedsMaximum). Nothing: no ceiling. RPC results have a ceiling
+    // of their own (FilesRoutes::kMaximumResultLength).
+    std::optional<std::size_t> maximumDownloadLength;
 };
 
 class DropboxClient {

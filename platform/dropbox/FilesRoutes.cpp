@@ -53,6 +53,7 @@ void callRoute(const DropboxTransport& t, URLRequest request, DispatchQueue* que
 void FilesRoutes::download(const std::string& path, DownloadCompletion completion, DispatchQueue* queue) const {
     URLRequest request = routeRequest(*transport_, transport_->contentHost, "files/download");
     request.setValue(headerSafePathArgument(path), "Dropbox-API-Arg");
+    request.maximumBodyLength = transport_->maximumDownloadLength;
     callRoute<DownloadResult>(*transport_, std::move(request), queue, std::move(completion),
                               [](const HTTPURLResponse& response, const Data& body) -> std::variant<DownloadResult, CallError> {
                                   auto header = response.value("Dropbox-API-Result");
@@ -67,6 +68,7 @@ void FilesRoutes::download(const std::string& path, DownloadCompletion completio
 void FilesRoutes::getTemporaryLink(const std::string& path, TemporaryLinkCompletion completion, DispatchQueue* queue) const {
     URLRequest request = routeRequest(*transport_, transport_->apiHost, "files/get_temporary_link");
     request.setValue("application/json", "Content-Type");
+    request.maximumBodyLength = kMaximumResultLength;
     request.httpBody = Data::fromString(nlohmann::json{{"path", path}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     callRoute<TemporaryLinkResult>(
         *transport_, std::move(request), queue, std::move(completion),

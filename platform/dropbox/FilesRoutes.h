@@ -2,6 +2,7 @@
 // The files namespace of the Dropbox API: "download" and "get_temporary_link".
 // Each call starts at once and completes exactly once, with a result or a CallError, on the
 // named queue or else the client's callback queue.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ struct DropboxTransport {
     std::string contentHost;
     URLSession* session = nullptr;
     DispatchQueue* callbackQueue = nullptr;
+    std::optional<std::size_t> maximumDownloadLength;
 };
 
 struct DownloadResult {
@@ -39,6 +41,9 @@ class FilesRoutes {
 public:
     using DownloadCompletion = std::function<void(std::optional<DownloadResult>, std::optional<CallError>)>;
     using TemporaryLinkCompletion = std::function<void(std::optional<TemporaryLinkResult>, std::optional<CallError>)>;
+
+    // The most bytes an RPC route's reply may hold (a result or an error): they are small JSON.
+    static constexpr std::size_t kMaximumResultLength = std::size_t{1} << 20;
 
     explicit FilesRoutes(std::shared_ptr<const DropboxTransport> transport) : transport_(std::move(transport)) {}
 

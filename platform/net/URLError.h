@@ -20,6 +20,7 @@ enum class URLErrorCode : int {
     httpTooManyRedirects = -1007,
     notConnectedToInternet = -1009,
     badServerResponse = -1011,
+    dataLengthExceedsMaximum = -1103,
     insecureConnectionRefused = -1022,
     secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,

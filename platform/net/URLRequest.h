@@ -1,5 +1,7 @@
 #pragma once
 // One HTTP request as the loader sends it: method, address, header fields, body and timeout.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,10 @@ struct URLRequest {
     // The request fails with "The request timed out." when no byte moves for this long
     // (connection set-up included).
     Duration timeoutInterval = seconds(60);
+    // The most body bytes the caller takes, counted after any content decoding; nothing: no
+    // ceiling. A reply that announces more, or brings more, fails with
+    // URLErrorCode::dataLengthExceedsMaximum and its bytes are dropped.
+    std::optional<std::size_t> maximumBodyLength;
 
     // Replaces every field of that name (case-insensitive).
     void setValue(const std::string& value, const std::string& field);

@@ -180,7 +180,7 @@ URLErrorCode errorCodeFor(CURLcode code) {
 // Everything here belongs to the loader thread once begin() has run.
 struct URLSessionLoader::Transfer {
     std::uint64_t id = 0;
-    std::weak_ptr<URLSessionDataTask> task;
+    std::shared_ptr<URLSessionDataTask> task;  // running tasks live while their transfer does
     URLRequest request;
     std::string url;
     DataTaskCompletion completion;
@@ -191,6 +191,8 @@ struct URLSessionLoader::Transfer {
     BodyPrefaulter prefaulter;  // declared after body: stops before the body goes
     HTTPURLResponse response;
     std::int64_t announcedLength = -1;
+    bool direct = false;    // plain HTTP to this computer: never through a proxy
+    bool exceeded = false;  // the body passed request.maximumBodyLength
     Clock::time_point lastActivity;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
@@ -224,10 +226,19 @@ size_t URLSessionLoader::Transfer::onHeader(char* buffer, size_t size, size_t co
         if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
             length = t->announcedLength;
         t->response.expectedContentLength = length;
-        if (length > 0 && t->body.capacity() < static_cast<size_t>(length)) {
+        // The body of a redirect is not delivered; every other reply's announced length counts.
+        const bool redirect = t->response.statusCode >= 300 && t->response.statusCode < 400;
+        const auto& maximum = t->request.maximumBodyLength;
+        if (maximum && !redirect && length > 0 && static_cast<std::uint64_t>(length) > *maximum) {
+            t->exceeded = true;
+            return 0;  // ends the transfer before anything is reserved
+        }
+        std::int64_t reservation = std::min<std::int64_t>(length, kMaxReservation);
+        if (maximum) reservation = std::min<std::int64_t>(reservation, static_cast<std::int64_t>(std::min<std::size_t>(*maximum, kMaxReservation)));
+        if (reservation > 0 && t->body.capacity() < static_cast<size_t>(reservation)) {
             try {
                 t->prefaulter.stop();
-                t->body.reserve(static_cast<size_t>(std::min<std::int64_t>(length, kMaxReservation)));
+                t->body.reserve(static_cast<size_t>(reservation));
                 t->prefaulter.start(t->body);
             } catch (const std::bad_alloc&) {
                 // A length we cannot reserve: the buffer grows as the bytes come.
@@ -248,6 +259,11 @@ size_t URLSessionLoader::Transfer::onBody(char* buffer, size_t size, size_t coun
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     t->lastActivity = Clock::now();
+    // Decoded bytes count: a small compressed reply may expand without bound.
+    if (const auto& maximum = t->request.maximumBodyLength; maximum && t->body.size() + length > *maximum) {
+        t->exceeded = true;
+        return 0;  // ends the transfer with a write error
+    }
     // Growing past the reservation moves the storage: the prefaulter must be done with it.
     if (t->body.size() + length > t->body.capacity()) t->prefaulter.stop();
     try {
@@ -270,7 +286,9 @@ int URLSessionLoader::Transfer::onProgress(void* user, curl_off_t, curl_off_t dl
 }
 
 URLSessionLoader::URLSessionLoader(const URLSessionConfiguration& configuration, DispatchQueue& delegateQueue)
-    : delegateQueue_(delegateQueue) {
+    : delegateQueue_(delegateQueue),
+      lowSpeedLimit_(configuration.lowSpeedLimit),
+      lowSpeedTimeSeconds_(configuration.lowSpeedTimeSeconds) {
     initializeCurlOnce();
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, configuration.httpMaximumConnectionsPerHost);
@@ -323,6 +341,7 @@ void URLSessionLoader::start(const std::shared_ptr<URLSessionDataTask>& task, Da
     transfer->task = task;
     transfer->request = request;
     transfer->url = url->absoluteString();
+    transfer->direct = url->scheme() == "http";
     transfer->completion = std::move(completion);
     transfer->inFlight = IdlingResources::shared().begin(idlingDescription(request.httpMethod, transfer->url));
     // Woken under mutex_, so that shutdown() cannot free the multi handle in between.
@@ -377,6 +396,14 @@ void URLSessionLoader::begin(std::unique_ptr<Transfer> owned) {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit_);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lowSpeedTimeSeconds_);
+    if (t->direct) {
+        // Plain HTTP carries secrets in the clear (the token request's credentials): it goes to
+        // this computer directly, whatever http_proxy or all_proxy say.
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    }
 
     const std::string& method = request.httpMethod;
     const bool sendsBody = method != "GET" && method != "HEAD";
@@ -427,7 +454,7 @@ void URLSessionLoader::finish(Transfer* t, std::optional<Error> error) {
         statistics_.connectionsOpened += static_cast<std::uint64_t>(std::max(0L, connects));
     }
     t->prefaulter.stop();
-    if (auto task = t->task.lock()) task->markCompleted();
+    t->task->markCompleted();
     if (error) {
         deliver(std::move(t->completion), std::nullopt, std::nullopt, std::move(error));
         return;
@@ -493,6 +520,8 @@ void URLSessionLoader::run() {
             const CURLcode result = message->data.result;
             if (result == CURLE_OK) {
                 finish(t, std::nullopt);
+            } else if (t->exceeded) {
+                finish(t, makeURLError(URLErrorCode::dataLengthExceedsMaximum, t->url));
             } else {
                 const std::string detail = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
                 finish(t, makeURLError(errorCodeFor(result), t->url, detail));
@@ -531,8 +560,22 @@ URLSession::~URLSession() {
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion) {
-    return std::make_shared<URLSessionDataTask>(loader_, std::move(request), std::move(completion),
-                                                loader_->nextTaskId());
+    auto task = std::make_shared<URLSessionDataTask>(loader_, std::move(request), std::move(completion), loader_->nextTaskId());
+    std::lock_guard lock(tasksMutex_);
+    std::erase_if(tasks_, [](const std::weak_ptr<URLSessionDataTask>& weak) {
+        auto known = weak.lock();
+        return !known || known->state() == URLSessionDataTask::State::completed;
+    });
+    tasks_.push_back(task);
+    return task;
+}
+
+std::vector<std::shared_ptr<URLSessionDataTask>> URLSession::allTasks() const {
+    std::vector<std::shared_ptr<URLSessionDataTask>> open;
+    std::lock_guard lock(tasksMutex_);
+    for (const auto& weak : tasks_)
+        if (auto task = weak.lock(); task && task->state() != URLSessionDataTask::State::completed) open.push_back(task);
+    return open;
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const std::string& url, DataTaskCompletion completion) {

@@ -4,10 +4,15 @@
 //
 // Rules every transfer follows:
 // - TLS peers and host names are verified; plain http:// is sent only to loopback hosts
-//   (localhost, 127.0.0.0/8, ::1). Any other plain-HTTP address fails with
-//   URLErrorCode::insecureConnectionRefused before a connection is made.
+//   (localhost, 127.0.0.0/8, ::1), and always directly, never through a proxy. Any other
+//   plain-HTTP address fails with URLErrorCode::insecureConnectionRefused before a connection
+//   is made. https:// requests honour the user's proxy environment (https_proxy, all_proxy,
+//   no_proxy), tunnelled with CONNECT.
 // - Redirects are followed to https:// addresses only.
-// - A body whose length the server announces is received into one buffer of that size.
+// - A body whose length the server announces is received into one buffer of that size, up to
+//   the request's maximumBodyLength; a reply past that ceiling fails as soon as it shows.
+// - A transfer slower than the configured low-speed limit for its whole low-speed time fails
+//   with URLErrorCode::timedOut, so that a trickle cannot keep it alive.
 // - While the network conditioner is offline, every request fails at once with
 //   URLErrorCode::notConnectedToInternet, loopback included; transfers under way when it goes
 //   offline fail with URLErrorCode::networkConnectionLost.
@@ -17,8 +22,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -40,6 +47,10 @@ using DataTaskCompletion =
 struct URLSessionConfiguration {
     long httpMaximumConnectionsPerHost = 6;
     std::string delegateQueueLabel = "velmora.urlsession";
+    // A transfer that moves fewer than lowSpeedLimit bytes a second, on average over
+    // lowSpeedTimeSeconds, fails (waiting for the reply counts as slow).
+    long lowSpeedLimit = 1024;
+    long lowSpeedTimeSeconds = 30;
 };
 
 class URLSession {
@@ -61,6 +72,10 @@ public:
 
     DispatchQueue& delegateQueue() { return *delegateQueue_; }
 
+    // The tasks of this session that have not completed (suspended or running), oldest first;
+    // for cancelling what a caller gives up on.
+    std::vector<std::shared_ptr<URLSessionDataTask>> allTasks() const;
+
     struct Statistics {
         std::uint64_t transfersCompleted = 0;
         std::uint64_t connectionsOpened = 0;  // new connections; the rest reused a kept-alive one
@@ -71,6 +86,8 @@ private:
     std::unique_ptr<DispatchQueue> delegateQueue_;
     std::shared_ptr<URLSessionLoader> loader_;
     std::unique_ptr<ObserverToken> conditionObserver_;
+    mutable std::mutex tasksMutex_;
+    mutable std::vector<std::weak_ptr<URLSessionDataTask>> tasks_;  // GUARDED_BY(tasksMutex_)
 };
 
 }  // namespace platform

@@ -42,6 +42,8 @@ private:
     long nextWaitMillis();
 
     DispatchQueue& delegateQueue_;
+    const long lowSpeedLimit_;
+    const long lowSpeedTimeSeconds_;
     CURLM* multi_ = nullptr;  // loader thread only (curl_multi_wakeup excepted)
     std::thread thread_;
     std::atomic<std::uint64_t> nextTaskId_{1};

@@ -65,16 +65,24 @@ TEST_F(CatalogTool, BadArgumentsAndFilesGetAClearMessage) {
         {checkCommand(), {"planes", "x"}, usageError, "unknown kind \"planes\""},
         {checkCommand(), {"mods"}, usageError, "usage"},
         {checkCommand(), {"mods", (folder_ / "missing.json").string()}, failure, "cannot read"},
+        // A device that never ends, a directory, a read that fails (no page at address 0).
+        {checkCommand(), {"mods", "/dev/zero"}, failure, "/dev/zero is larger than 67108864 bytes"},
+        {checkCommand(), {"mods", folder_.path().string()}, failure, " is a directory"},
+        {checkCommand(), {"mods", "/proc/self/mem"}, failure, "cannot read /proc/self/mem: Input/output error"},
         {checkCommand(), {"mods", write("text.json", "not json")}, failure, "dataCorrupted"},
         {storeCommand(), {"list", "mods", "--db", (folder_ / "none.db").string()}, failure, "no database at"},
         {storeCommand(), {"drop", "mods"}, usageError, "usage"},
         {storeCommand(), {"import", "boats", "f"}, usageError, "unknown kind"},
         {storeCommand(), {"list", "mods", "--db"}, usageError, "--db needs a path"},
+        {storeCommand(), {"import", "mods", write("mods.json", kMods), "--db", "/no/such/dir/x.db"}, failure,
+         "cannot use the database /no/such/dir/x.db: the folder /no/such/dir does not exist"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.command, c.arguments), c.code) << c.arguments[0];
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_EQ(out_.str(), "");
     }
+    EXPECT_FALSE(fs::exists("/no/such/dir"));
 }
 
 TEST_F(CatalogTool, ImportTwiceKeepsTheFavourite) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/data/ContentDocumentDecoder.h"
+#include "app/data/JsonNumbers.h"
 #include "app/data/OnDemandItemDecoding.h"
 #include "platform/foundation/Base64.h"
 
@@ -81,7 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NotJson", Category::mops, "{\"mods\":", false, Kind::dataCorrupted, ""},
         Case{"NotUtf8", Category::mops, modsDocument(modItem("\xff\xfe.png")), false, Kind::dataCorrupted, ""},
         Case{"OptionalsOfWrongTypeIgnored", Category::mops, modsDocument(modItem("a.png", R"(,"isFavorite":"yes","imageData":12)")), true},
-        Case{"BadBase64Ignored", Category::mops, modsDocument(modItem("a.png", R"(,"imageData":"%%%")")), true}),
+        Case{"BadBase64Ignored", Category::mops, modsDocument(modItem("a.png", R"(,"imageData":"%%%")")), true},
+        // Numbers of any magnitude, wherever nothing reads them; the required members still
+        // want their own types.
+        Case{"OutOfRangeNumbersIgnored", Category::mops,
+             R"({"n":1e400,"mods":{"n":-9223372036854775809,"mods":[)" +
+                 modItem("a.png", R"(,"x":[18446744073709551616,-9223372036854775809,1e400,-1E+400,1e-400,-0],)"
+                                  R"("isFavorite":18446744073709551616,"imageData":-1e400)") + "]}}",
+             true},
+        Case{"OutOfRangeTitle", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":1e400,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false, Kind::typeMismatch, "yx5g"},
+        Case{"OutOfRangeLastAdded", Category::cars, R"({"mods":{"cars":[{"m50eh":"c.png","_vst":"T","ggyev":"D","8v6q":"c.zip","Last added":18446744073709551616}]}})", false, Kind::typeMismatch, "Last added"},
+        Case{"OutOfRangeList", Category::tracks, R"({"tracks":{"tracks":-9223372036854775809}})", false, Kind::typeMismatch, "tracks.tracks"},
+        Case{"MisspeltNumberBesideAHugeOne", Category::mops, modsDocument(modItem("a.png", R"(,"x":[1e400,1.])")), false, Kind::dataCorrupted, ""}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Texts that a one-pass walk over the raw text could get wrong: escapes, spacing, repeated
@@ -201,6 +213,23 @@ TEST(DocumentDecoding, ServersDocument) {
               "ServerJSON: keyNotFound at characters.servers[1][\"jluyvx9v\"]: no value for the required member \"jluyvx9v\"");
 
     EXPECT_FALSE(decodeServers(R"({"servers":{"servers":[]}})").ok());
+
+    auto huge = decodeServers(R"({"characters":{"n":1e400,"servers":[{"iolh":"A","ij39bf":"EU","jluyvx9v":"1.1.1.1","x":18446744073709551616}]}})");
+    ASSERT_TRUE(huge.ok()) << huge.error().description();
+    EXPECT_EQ(huge.value().size(), 1u);
+    auto hugeTitle = decodeServers(R"({"characters":{"servers":[{"iolh":-9223372036854775809,"ij39bf":"EU","jluyvx9v":"1"}]}})");
+    ASSERT_FALSE(hugeTitle.ok());
+    EXPECT_EQ(hugeTitle.error().description(), "ServerJSON: typeMismatch at characters.servers[0][\"iolh\"]: expected a string, found a number");
+}
+
+TEST(DocumentDecoding, JsonNumberSpelling) {
+    for (const char* good : {"0", "-0", "7", "-12", "1.5", "1e400", "1E+2", "2e-9", "18446744073709551616", "0.0e0"})
+        EXPECT_TRUE(isJsonNumber(good)) << good;
+    for (const char* bad : {"", "-", "01", "1.", ".5", "+1", "1e", "1e+", "1.e3", "--1", "1x", "0x10", "1 "})
+        EXPECT_FALSE(isJsonNumber(bad)) << bad;
+    EXPECT_EQ(withNumbersAsZero(R"({"a\"1e400":[1e400,-9223372036854775809,01,"2"],"b":true})"),
+              R"({"a\"1e400":[0,0,01,"2"],"b":true})");
+    EXPECT_EQ(withNumbersAsZero(R"({"a":"1e400"})"), std::nullopt);
 }
 
 TEST(DocumentDecoding, TypedDocumentsCarryTheirLists) {

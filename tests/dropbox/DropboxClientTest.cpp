@@ -263,4 +263,37 @@ TEST_F(DropboxClientTest, DescriptionNamesHostsButNeverTheToken) {
               "DropboxClient(apiHost: https://api.dropboxapi.com, contentHost: https://content.dropboxapi.com)");
 }
 
+TEST(CallErrorTest, ReplyTextsReachTheLogAsOneLineOfWholeCharacters) {
+    HTTPURLResponse response;
+    response.statusCode = 502;
+    std::string longPage;
+    for (int i = 0; i < 200; ++i) longPage += "\xC3\xA9\xE2\x82\xAC";  // "é€", 5 bytes a pair
+    struct Case {
+        std::string body;
+        std::string expectedDetail;  // after "internal server error (502): "
+    };
+    const std::vector<Case> cases = {
+        {"<html>\r\n<body>Bad\tGateway</body>\n</html>\n", "<html>\\r\\n<body>Bad\\tGateway</body>\\n</html>\\n"},
+        {std::string("nul\0bell\x07" "del\x7F", 13), "nul\\x00bell\\x07del\\x7f"},
+        {"broken \xC3 and \xFF\xFE bytes, \xED\xA0\x80 a surrogate", "broken \\xc3 and \\xff\\xfe bytes, \\xed\\xa0\\x80 a surrogate"},
+        // Cut at 300 bytes of the body, never inside a character: 60 pairs take exactly 300.
+        {longPage, longPage.substr(0, 300) + "..."},
+        {"x" + longPage, "x" + longPage.substr(0, 297) + "..."},
+    };
+    for (const auto& c : cases) {
+        const CallError error = CallError::fromResponse(response, c.body);
+        EXPECT_EQ(error.description(), "[request-id none] internal server error (502): " + c.expectedDetail);
+    }
+    // Texts of a JSON error reply are escaped as well.
+    const CallError json = CallError::fromResponse(
+        [] {
+            HTTPURLResponse r;
+            r.statusCode = 409;
+            r.allHeaderFields = {{"X-Dropbox-Request-Id", "a\nb"}};
+            return r;
+        }(),
+        R"({"error_summary": "path/not_found/\n..", "error": {".tag": "path"}, "user_message": "line one\nline two"})");
+    EXPECT_EQ(json.description(), "[request-id a\\nb] API route error - path/not_found/\\n.. (line one\\nline two)");
+}
+
 }  // namespace

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/net/URLError.h"
@@ -274,6 +277,223 @@ TEST_F(URLSessionTest, ConnectionDroppedMidBodyFailsWithoutData) {
         EXPECT_EQ(o.error->code, -1005);
         EXPECT_EQ(o.error->localizedDescription(), "The network connection was lost.");
     }
+}
+
+// Sets environment variables for the scope (no transfer may run meanwhile: curl reads them).
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::optional<std::string>>> values) {
+        for (auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    ~ScopedEnvironment() {
+        for (auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A listener on 127.0.0.1 standing in for a proxy: records the first line of each request it
+// gets, then closes the connection.
+class RecordingProxy {
+public:
+    RecordingProxy() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(fd_, nullptr, nullptr);
+                if (client < 0) return;
+                std::string request;
+                char buffer[1024];
+                while (request.find("\r\n") == std::string::npos) {
+                    const ssize_t n = ::read(client, buffer, sizeof buffer);
+                    if (n <= 0) break;
+                    request.append(buffer, static_cast<size_t>(n));
+                }
+                ::close(client);
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                lines_.push_back(request.substr(0, request.find("\r\n")));
+            }
+        });
+    }
+    ~RecordingProxy() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;  // GUARDED_BY(mutex_)
+    bool stopping_ = false;           // GUARDED_BY(mutex_)
+};
+
+TEST_F(URLSessionTest, PlainHttpNeverGoesThroughAProxyButTlsFollowsTheUsersSettings) {
+    RecordingProxy proxy;
+    ScopedEnvironment environment({{"http_proxy", proxy.url()},
+                                   {"https_proxy", proxy.url()},
+                                   {"all_proxy", proxy.url()},
+                                   {"ALL_PROXY", proxy.url()},
+                                   {"HTTPS_PROXY", proxy.url()},
+                                   {"no_proxy", std::nullopt},
+                                   {"NO_PROXY", std::nullopt}});
+    // A token request in the clear: credentials and code go to this computer only.
+    URLRequest token(server.url("/echo"));
+    token.httpMethod = "POST";
+    token.setValue("Basic abc=", "Authorization");
+    token.httpBody = Data::fromString("code=secret&grant_type=authorization_code");
+    session.dataTask(token, recorder.handler())->resume();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_NE(text(recorder.first()).find("body=code=secret"), std::string::npos) << text(recorder.first());
+    EXPECT_TRUE(proxy.lines().empty());
+
+    // TLS to a host of the outside world asks the proxy for a tunnel (and fails here, as the
+    // stand-in closes the connection).
+    session.dataTask("https://catalog.velmora.invalid/x", recorder.handler())->resume();
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_TRUE(recorder.outcomes()[1].error);
+    ASSERT_EQ(proxy.lines().size(), 1u);
+    EXPECT_EQ(proxy.lines()[0], "CONNECT catalog.velmora.invalid:443 HTTP/1.1");
+}
+
+// The gzip form of `size` zero bytes.
+std::string gzipOfZeros(size_t size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string zeros(1 << 20, '\0'), out;
+    char buffer[1 << 16];
+    for (size_t done = 0; done < size;) {
+        const size_t chunk = std::min(zeros.size(), size - done);
+        done += chunk;
+        stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(chunk);
+        const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(URLSessionTest, BodiesPastTheirCeilingFailAndSmallerOnesArrive) {
+    constexpr size_t kCeiling = 1 << 20;
+    const std::string bomb = gzipOfZeros(size_t{64} << 20);  // about 64 KB on the wire
+    ASSERT_LT(bomb.size(), kCeiling);
+    server.server().Get("/gzip", [&bomb](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bomb, "application/octet-stream");
+    });
+    server.server().Get("/chunked", [](const httplib::Request& req, httplib::Response& res) {
+        const size_t size = std::stoul(req.get_param_value("size"));
+        res.set_chunked_content_provider("application/octet-stream", [size, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+            const std::string piece(std::min<size_t>(64 * 1024, size - sent), 'c');
+            if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+            sent += piece.size();
+            if (sent == size) sink.done();
+            return true;
+        });
+    });
+    // Announces far more than it sends and then keeps the connection open.
+    server.server().Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(std::uint64_t{1} << 40, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return sink.is_writable();
+        });
+    });
+    struct Case {
+        std::string path;
+        std::optional<size_t> expectedSize;  // nothing: fails as too large
+    } cases[] = {
+        {"/big?size=" + std::to_string(kCeiling), kCeiling},
+        {"/big?size=" + std::to_string(kCeiling + 1), std::nullopt},
+        {"/chunked?size=" + std::to_string(kCeiling), kCeiling},
+        {"/chunked?size=" + std::to_string(8 * kCeiling), std::nullopt},
+        {"/gzip", std::nullopt},
+        {"/announced", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CompletionRecorder r;
+        URLRequest request(server.url(c.path));
+        request.maximumBodyLength = kCeiling;
+        session.dataTask(request, r.handler())->resume();
+        ASSERT_TRUE(r.waitFor(1)) << c.path;
+        const auto o = r.first();
+        if (c.expectedSize) {
+            ASSERT_TRUE(o.data) << c.path;
+            EXPECT_EQ(o.data->size(), *c.expectedSize) << c.path;
+        } else {
+            EXPECT_FALSE(o.data) << c.path;
+            ASSERT_TRUE(o.error) << c.path;
+            EXPECT_EQ(o.error->code, -1103) << c.path;
+            EXPECT_EQ(o.error->localizedDescription(), "The requested resource exceeds the maximum size allowed.");
+        }
+    }
+}
+
+TEST_F(URLSessionTest, TransferSlowerThanTheLowSpeedLimitFails) {
+    server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [sent = 0](size_t, httplib::DataSink& sink) mutable {
+            // A byte every 50 ms, for at most 30 s: the client gives up long before.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (++sent > 600 || !sink.write("x", 1)) return false;
+            return true;
+        });
+    });
+    URLSessionConfiguration configuration;
+    configuration.lowSpeedLimit = 100;
+    configuration.lowSpeedTimeSeconds = 1;
+    URLSession slowLimit(configuration);
+    slowLimit.dataTask(server.url("/trickle"), recorder.handler())->resume();
+    ASSERT_TRUE(recorder.waitFor(1));
+    auto o = recorder.first();
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code, -1001);
+    EXPECT_FALSE(o.data);
+}
+
+TEST_F(URLSessionTest, AllTasksListsWhatHasNotCompleted) {
+    auto stalled = session.dataTask(server.url("/stall"), recorder.handler());
+    auto suspended = session.dataTask(server.url("/hello"), recorder.handler());
+    stalled->resume();
+    session.dataTask(server.url("/hello"), recorder.handler())->resume();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(session.allTasks(), (std::vector<std::shared_ptr<URLSessionDataTask>>{stalled, suspended}));
+    for (const auto& task : session.allTasks()) task->cancel();
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_TRUE(session.allTasks().empty());
 }
 
 TEST_F(URLSessionTest, SharedSessionIsOneInstance) { EXPECT_EQ(&URLSession::shared(), &URLSession::shared()); }

@@ -31,12 +31,15 @@ protected:
         std::atomic<int> calls{0};
         std::optional<platform::Data> bytes;
         std::atomic<bool> onMainThread{false};
+        std::atomic<bool> onLoaderQueue{false};
+        platform::DispatchQueue* loaderQueue = nullptr;
         std::mutex mutex;
         velmora::DropBoxFileManagementController::BytesCompletion handler() {
             return [this](std::optional<platform::Data> b) {
                 std::lock_guard lock(mutex);
                 bytes = std::move(b);
                 onMainThread = platform::RunLoop::main().isMainThread();
+                onLoaderQueue = loaderQueue && loaderQueue->isCurrent();
                 ++calls;
             };
         }
@@ -86,6 +89,60 @@ TEST_F(FileOperationsTest, PreviewAndArchiveComeThroughTemporaryLinksOffTheMainT
                                                      "Downloading RAR file from: /cars/cars-2.zip"}));
 }
 
+TEST_F(FileOperationsTest, FailedLinkCallsCompleteOnTheLoaderQueue) {
+    writeCategory(root, E::mops, 1);
+    startServer();
+    startSession();
+    catalogserver::FaultSwitches refuse;
+    refuse.refuseConnections = true;
+    // In this order: each case keeps what the one before did to the server.
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string path;
+        const char* cause;
+    } cases[] = {
+        {"missing path", [] {}, "/mods/nothing", "API route error - path/not_found/"},
+        {"expired token", [&] { server->expireAllTokens(); }, "/mods/mods-0", "API auth error - expired_access_token/"},
+        {"no network", [&] { server->setFaults(refuse); }, "/mods/mods-0", "Could not connect to the server."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        BytesOutcome image, archive;
+        image.loaderQueue = archive.loaderQueue = &session->delegateQueue();
+        log.clear();
+        controller->downloadPreviewImage(c.path + ".png", image.handler());
+        controller->downloadArchive(c.path + ".zip", archive.handler());
+        ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
+        EXPECT_TRUE(image.onLoaderQueue);
+        EXPECT_TRUE(archive.onLoaderQueue);
+        EXPECT_FALSE(image.bytes);
+        EXPECT_FALSE(archive.bytes);
+        EXPECT_EQ(log.countStartingWith("Error getting temporary link: Optional("), 2u);
+        for (const auto& line : log.lines()) {
+            if (line.starts_with("Error getting")) {
+                EXPECT_NE(line.find(c.cause), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+TEST_F(FileOperationsTest, ArchivesPastTheSettingsCeilingFailAsAFailedFetch) {
+    writeCategory(root, E::tracks, 1);
+    settings.maximumArchiveBytes = 100;  // the archive holds about a kilobyte
+    startServer();
+    startSession();
+    BytesOutcome image, archive;
+    controller->downloadPreviewImage("/tracks/tracks-0.png", image.handler());
+    controller->downloadArchive("/tracks/tracks-0.zip", archive.handler());
+    ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
+    EXPECT_EQ(image.bytes->view(), previewBytes("tracks-0"));
+    EXPECT_FALSE(archive.bytes);
+    EXPECT_TRUE(log.contains("Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1103 "
+                             "\"The requested resource exceeds the maximum size allowed.\""));
+}
+
 TEST_F(FileOperationsTest, MissingFileLogsTheLinkError) {
     startServer();
     startSession();
@@ -104,7 +161,7 @@ TEST_F(FileOperationsTest, ErrorPageOfATemporaryLinkIsHandedOnAsTheFile) {
     platform::TemporaryLinkResult result;
     result.link = server->baseUrl() + "/temp/doesnotexist0000";
     BytesOutcome outcome;
-    controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading image: ");
+    controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading image: ", 1 << 20);
     ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
     ASSERT_TRUE(outcome.bytes);
     EXPECT_EQ(outcome.bytes->view(), "Not Found");
@@ -112,7 +169,7 @@ TEST_F(FileOperationsTest, ErrorPageOfATemporaryLinkIsHandedOnAsTheFile) {
     // A link that is no address never reaches the network.
     result.link = "not a link";
     BytesOutcome bad;
-    controller->fetchViaTemporaryLink(result, std::nullopt, bad.handler(), "Error downloading image: ");
+    controller->fetchViaTemporaryLink(result, std::nullopt, bad.handler(), "Error downloading image: ", 1 << 20);
     EXPECT_EQ(bad.calls, 1);
     EXPECT_EQ(log.lines().back(), "Error getting temporary link: nil");
 }
@@ -122,7 +179,7 @@ TEST_F(FileOperationsTest, FailedFetchLogsTheOperationsFailureText) {
     platform::TemporaryLinkResult result;
     result.link = "http://127.0.0.1:1/temp/x";
     BytesOutcome outcome;
-    controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading RAR file: ");
+    controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading RAR file: ", 1 << 20);
     ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
     EXPECT_FALSE(outcome.bytes);
     EXPECT_EQ(log.lines().back(),

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/remote/RemoteFixture.h"
+#include "platform/net/URLSession.h"
 #include "tools/catalog/CatalogCommand.h"
 
 using namespace remotetest;
@@ -48,6 +49,26 @@ TEST_F(RemoteFixture, PullStoresAllFiveDocumentsAndFailsClearlyOnBadSettings) {
                        "servers: 5 records stored\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "pulled.db"));
     EXPECT_TRUE(log.contains("good job first open token  "));
+
+    EXPECT_EQ(runPull({"--settings", file.string(), "--db", "/no/such/dir/x.db"}, out, err), 1);
+    EXPECT_NE(err.find("the folder /no/such/dir does not exist"), std::string::npos) << err;
+
+    // Every reply now comes long after its attempt gave up (0.2 s; 0.2 s between attempts), in
+    // an attempt of a later document: it must neither count for that attempt nor keep its
+    // request alive.
+    catalogserver::FaultSwitches slow;
+    slow.latencyMs = 2000;
+    server->setFaults(slow);
+    log.clear();
+    EXPECT_EQ(runPull({"--settings", file.string(), "--db", (dir.path() / "slow.db").string(), "--timeout", "0.2"}, out, err), 1);
+    EXPECT_EQ(out, "settings: " + file.string() + "\nmods: failed\ncars: failed\ntracks: failed\nmaps: failed\nservers: failed\n");
+    // Each abandoned request ends as cancelled (tracks logs with a leading space).
+    auto cancelled = [&] {
+        return log.countStartingWith("Error downloading file: Optional(Error Domain=NSURLErrorDomain Code=-999") +
+               log.countStartingWith(" Error downloading file: Optional(Error Domain=NSURLErrorDomain Code=-999");
+    };
+    ASSERT_TRUE(waitFor([&] { return cancelled() == 15; })) << cancelled();
+    EXPECT_TRUE(platform::URLSession::shared().allTasks().empty());
 }
 
 }  // namespace

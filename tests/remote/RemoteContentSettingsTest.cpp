@@ -45,15 +45,24 @@ TEST(RemoteContentSettingsTest, AddressesDefaultToDropboxAndCredentialsAreRequir
     EXPECT_EQ(s->tokenEndpoint, "https://api.dropboxapi.com/oauth2/token");
     EXPECT_EQ(s->apiHost, "https://api.dropboxapi.com");
     EXPECT_EQ(s->contentHost, "https://content.dropboxapi.com");
+    EXPECT_EQ(s->maximumArchiveBytes, std::size_t{1024} << 20);
+    auto ceiling = RemoteContentSettings::parse(std::string("{") + kCredentials + R"(, "maximumArchiveMegabytes": 3})");
+    ASSERT_TRUE(ceiling);
+    EXPECT_EQ(ceiling->maximumArchiveBytes, std::size_t{3} << 20);
 
     struct Case {
         std::string json;
         std::string reason;
     };
+    const std::string kBadCeiling = "\"maximumArchiveMegabytes\" is not a whole number from 1 to 1048576";
     for (const Case& c : std::vector<Case>{
              {R"({"appKey": "a", "appSecret": "b", "authorizationCode": "c"})", "\"fallbackRefreshToken\" is missing"},
              {std::string("{") + kCredentials + R"(, "apiHost": 5})", "\"apiHost\" is not a string"},
              {"[]", "not a JSON object"},
+             {std::string("{") + kCredentials + R"(, "maximumArchiveMegabytes": 0})", kBadCeiling},
+             {std::string("{") + kCredentials + R"(, "maximumArchiveMegabytes": -5})", kBadCeiling},
+             {std::string("{") + kCredentials + R"(, "maximumArchiveMegabytes": 1.5})", kBadCeiling},
+             {std::string("{") + kCredentials + R"(, "maximumArchiveMegabytes": 99999999999})", kBadCeiling},
              {"{", "not a JSON object"},
          }) {
         std::string error;

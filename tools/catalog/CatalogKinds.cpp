@@ -1,8 +1,14 @@
 #include "tools/catalog/CatalogKinds.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <ostream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -17,19 +23,60 @@ std::optional<Kind> kindNamed(std::string_view name) {
 }
 
 bool readFile(const std::string& path, std::string& bytes, std::string& problem) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        problem = "cannot read " + path;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        problem = path + " is a directory, not a document file";
         return false;
     }
-    bytes = std::move(buffer).str();
+    // Read in steps up to one byte past the limit: devices and pipes announce no size.
+    bytes.clear();
+    std::size_t size = 0;
+    bool ok = true;
+    try {
+        for (;;) {
+            if (size > maximumContentDocumentBytes) {
+                problem = path + " is larger than " + std::to_string(maximumContentDocumentBytes) +
+                          " bytes, the most a content document may hold";
+                ok = false;
+                break;
+            }
+            const std::size_t step = std::min<std::size_t>(std::size_t{1} << 20, maximumContentDocumentBytes + 1 - size);
+            bytes.resize(size + step);
+            const ssize_t n = ::read(fd, bytes.data() + size, step);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem = "cannot read " + path + ": " + std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            size += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory to read " + path;
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) {
+        bytes = std::string();
+        return false;
+    }
+    bytes.resize(size);
     return true;
+}
+
+bool databaseFolderExists(const std::filesystem::path& database, std::string& problem) {
+    const std::filesystem::path folder = database.parent_path();
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return true;
+    problem = "cannot use the database " + database.string() + ": the folder " + folder.string() + " does not exist";
+    return false;
 }
 
 std::variant<Records, DecodingError> decodeDocument(const Kind& kind, std::string_view bytes) {

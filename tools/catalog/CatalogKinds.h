@@ -1,6 +1,7 @@
 #pragma once
 // What the catalog tool shares between its commands: the document kinds, reading a document
 // file, decoding it with the app's own rules and printing records as JSON lines.
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -25,8 +26,12 @@ inline constexpr std::string_view kindNames = "mods, cars, tracks, maps, servers
 // The decoded records of one document: items of a category or servers.
 using Records = std::variant<std::vector<MainStruct>, std::vector<ServerENT>>;
 
-// Reads `path` into `bytes`; false with `problem` set when it cannot.
+// Reads the document file `path` into `bytes`; false with `problem` set when it cannot: a
+// missing file, a directory, a read error, or more than maximumContentDocumentBytes.
 bool readFile(const std::string& path, std::string& bytes, std::string& problem);
+// False with `problem` set when the folder that would hold `database` does not exist: a store
+// given by the user is never made in folders made up on the way.
+bool databaseFolderExists(const std::filesystem::path& database, std::string& problem);
 // Decodes a document of `kind`; the error when it is rejected.
 std::variant<Records, DecodingError> decodeDocument(const Kind& kind, std::string_view bytes);
 

@@ -1,6 +1,7 @@
 // velmora-catalog pull: the app's own Dropbox session and content loading, headless. Obtains an
 // access token as the app does at start-up, loads the four category documents and the servers
 // document into the stores and prints how many records each store then holds.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,7 +12,10 @@
 #include "app/remote/DropBoxFileManagementController.h"
 #include "app/remote/RemoteContentSettings.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionDataTask.h"
 #include "tools/catalog/CatalogCommand.h"
+#include "tools/catalog/CatalogKinds.h"
 
 namespace velmora::catalog {
 
@@ -20,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kAttempts = 3;
+// Between attempts; shorter when an attempt may take less.
 constexpr double kRetryDelaySeconds = 1.0;
+constexpr double kTokenSeconds = 10.0;
 
 struct PullArguments {
     std::optional<fs::path> settings;
@@ -42,8 +48,8 @@ std::optional<PullArguments> parse(std::span<const std::string_view> arguments, 
                 } catch (const std::exception&) {
                     parsed.timeoutSeconds = -1;
                 }
-                if (parsed.timeoutSeconds <= 0) {
-                    err << "velmora-catalog: --timeout needs a number of seconds\n";
+                if (!(parsed.timeoutSeconds > 0 && parsed.timeoutSeconds <= 86400)) {  // NaN included
+                    err << "velmora-catalog: --timeout needs a number of seconds up to 86400\n";
                     return std::nullopt;
                 }
             }
@@ -65,9 +71,10 @@ bool runMainLoopUntil(const std::function<bool()>& condition, double timeout) {
 }
 
 // The app's session: one attempt now and one a second while there is no client, as the
-// connectivity monitor does while the network is up.
+// connectivity monitor does while the network is up. The first contact gets at least
+// kTokenSeconds, whatever the time an attempt may take.
 bool obtainClient(DropBoxFileManagementController& controller, double timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + platform::seconds(timeout);
+    const auto deadline = std::chrono::steady_clock::now() + platform::seconds(std::max(timeout, kTokenSeconds));
     while (std::chrono::steady_clock::now() < deadline) {
         controller.refreshAccessToken();
         if (runMainLoopUntil([&] { return controller.isDropBoxInitialized(); }, 1.0)) return true;
@@ -75,16 +82,34 @@ bool obtainClient(DropBoxFileManagementController& controller, double timeout) {
     return controller.isDropBoxInitialized();
 }
 
+// What one attempt learns. Shared with the attempt's closures, so that a reply that comes after
+// its attempt gave up writes only here and never reaches a later attempt. Main thread only: the
+// document completions run on the main queue.
+struct AttemptState {
+    bool done = false;
+    std::optional<std::size_t> count;
+};
+
+// Requests still in flight when an attempt gives up are cancelled: nothing waits for them, and
+// their buffers would otherwise live until the server ends them.
+void cancelAbandonedRequests() {
+    for (const auto& task : platform::URLSession::shared().allTasks()) task->cancel();
+}
+
+using StartLoad = std::function<void(std::function<void(std::size_t)> onCount, std::function<void()> onFailure)>;
+
 // One load with retries; the count of stored records, or nothing.
-std::optional<std::size_t> load(const std::function<void(std::function<void(std::size_t)>, std::function<void()>)>& start,
-                                double timeout) {
+std::optional<std::size_t> load(const StartLoad& start, double timeout) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(kRetryDelaySeconds));
-        bool done = false;
-        std::optional<std::size_t> count;
-        start([&](std::size_t n) { count = n, done = true; }, [&] { done = true; });
-        if (!runMainLoopUntil([&] { return done; }, timeout)) continue;
-        if (count) return count;
+        if (attempt > 0)
+            platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(std::min(kRetryDelaySeconds, timeout)));
+        auto state = std::make_shared<AttemptState>();
+        start([state](std::size_t n) { state->count = n, state->done = true; }, [state] { state->done = true; });
+        if (!runMainLoopUntil([&] { return state->done; }, timeout)) {
+            cancelAbandonedRequests();
+            continue;
+        }
+        if (state->count) return state->count;
     }
     return std::nullopt;
 }
@@ -101,6 +126,10 @@ int runPull(std::span<const std::string_view> arguments, std::ostream& out, std:
         return failure;
     }
     if (parsed->database) {
+        if (std::string folderProblem; !databaseFolderExists(*parsed->database, folderProblem)) {
+            err << "velmora-catalog: " << folderProblem << "\n";
+            return failure;
+        }
         std::string dbProblem = platform::ObjectDatabase::problemWithFile(ContentDatabase::configuration(*parsed->database));
         if (!dbProblem.empty()) {
             err << "velmora-catalog: cannot use the database " << parsed->database->string() << ": " << dbProblem << "\n";
@@ -114,8 +143,8 @@ int runPull(std::span<const std::string_view> arguments, std::ostream& out, std:
     DropBoxFileManagementController& controller = DropBoxFileManagementController::shared();
     out << "settings: " << chosen.string() << "\n";
     if (!obtainClient(controller, parsed->timeoutSeconds)) {
-        err << "velmora-catalog: no access token from " << settings->tokenEndpoint << " within " << parsed->timeoutSeconds
-            << " s\n";
+        err << "velmora-catalog: no access token from " << settings->tokenEndpoint << " within "
+            << std::max(parsed->timeoutSeconds, kTokenSeconds) << " s\n";
         return failure;
     }
 

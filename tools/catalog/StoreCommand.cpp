@@ -19,6 +19,7 @@ struct StoreArguments {
     Kind kind;
     std::string file;  // import only
     fs::path database;
+    bool databaseGiven = false;  // --db; else the app's own file, whose folder the app makes
 };
 
 std::optional<StoreArguments> parse(std::span<const std::string_view> arguments, std::ostream& err) {
@@ -47,7 +48,7 @@ std::optional<StoreArguments> parse(std::span<const std::string_view> arguments,
         return std::nullopt;
     }
     return StoreArguments{positional[0], *kind, isImport ? std::string(positional[2]) : std::string(),
-                          database ? *database : ContentDatabase::defaultFileURL()};
+                          database ? *database : ContentDatabase::defaultFileURL(), database.has_value()};
 }
 
 // Opens the stores on `file` unless the file is one the app would have to move aside.
@@ -73,6 +74,10 @@ std::size_t storedCount(const Kind& kind) {
 int runStore(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
     auto parsed = parse(arguments, err);
     if (!parsed) return usageError;
+    if (std::string problem; parsed->databaseGiven && !databaseFolderExists(parsed->database, problem)) {
+        err << "velmora-catalog: " << problem << "\n";
+        return failure;
+    }
     if (parsed->action == "list") {
         if (!fs::exists(parsed->database)) {
             err << "velmora-catalog: no database at " << parsed->database.string() << "\n";
