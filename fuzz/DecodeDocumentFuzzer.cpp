@@ -50,24 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The one-pass walk must answer exactly as the full-tree decoder.
     auto reference = decodeItemsWithFullParse(category, text);
     require(reference.ok() == items.ok());
-    if (items.ok()) require(reference.value() == items.value());
-    else require(reference.error().description() == items.error().description());
+    if (items.ok())
+        require(reference.value() == items.value());
+    else
+        require(reference.error().description() == items.error().description());
     switch (category) {
-        case EnhancementDetailScreenTypeEnum::mops: {
-            auto document = decodeMopsJSON(text);
-            require(document.ok() == items.ok());
-            if (document.ok()) checkItems(document.value().mods.mods);
-            break;
-        }
-        case EnhancementDetailScreenTypeEnum::cars:
-            require(decodeCarsJSON(text).ok() == items.ok());
-            break;
-        case EnhancementDetailScreenTypeEnum::tracks:
-            require(decodeTracksJSON(text).ok() == items.ok());
-            break;
-        case EnhancementDetailScreenTypeEnum::сartographic:
-            require(decodeGeographicalInformationDiagramMainJson(text).ok() == items.ok());
-            break;
+    case EnhancementDetailScreenTypeEnum::mops: {
+        auto document = decodeMopsJSON(text);
+        require(document.ok() == items.ok());
+        if (document.ok()) checkItems(document.value().mods.mods);
+        break;
+    }
+    case EnhancementDetailScreenTypeEnum::cars: require(decodeCarsJSON(text).ok() == items.ok()); break;
+    case EnhancementDetailScreenTypeEnum::tracks: require(decodeTracksJSON(text).ok() == items.ok()); break;
+    case EnhancementDetailScreenTypeEnum::сartographic:
+        require(decodeGeographicalInformationDiagramMainJson(text).ok() == items.ok());
+        break;
     }
     return 0;
 }

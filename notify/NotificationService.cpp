@@ -5,7 +5,8 @@ namespace orvessa {
 void NotificationService::didReceiveNotificationRequest(const platform::NotificationRequest& request,
                                                         platform::ContentHandler contentHandler) {
     this->contentHandler = std::move(contentHandler);
-    bestAttemptContent = std::dynamic_pointer_cast<platform::MutableNotificationContent>(request.content()->mutableCopy());
+    bestAttemptContent =
+        std::dynamic_pointer_cast<platform::MutableNotificationContent>(request.content()->mutableCopy());
     if (!bestAttemptContent) return;
     bestAttemptContent->setTitle(bestAttemptContent->title() + " [modified]");
     this->contentHandler(bestAttemptContent);

@@ -78,11 +78,12 @@ void CollectionScreenTopBar::initiateSearchButtonTappedEventForSearchAction() {
     if (!popoverHandler) return;
     if (auto popover = popoverHandler->popoverCollectionViewForFramingContainer) {
         std::weak_ptr<PopoverFilterFramedViewHandlerIMP> handler = popoverHandler;
-        View::animate(0.5, [popover] { popover->setAlpha(0); },
-                      [handler, popover](bool) {
-                          popover->removeFromSuperview();
-                          if (auto h = handler.lock()) h->forgetPopover(popover.get());
-                      });
+        View::animate(
+            0.5, [popover] { popover->setAlpha(0); },
+            [handler, popover](bool) {
+                popover->removeFromSuperview();
+                if (auto h = handler.lock()) h->forgetPopover(popover.get());
+            });
     }
 }
 

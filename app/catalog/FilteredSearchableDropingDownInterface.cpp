@@ -9,7 +9,8 @@ namespace velmora {
 
 using namespace platform;
 
-std::shared_ptr<FilteredSearchableDropingDownInterface> FilteredSearchableDropingDownInterface::make(const Rect& frame) {
+std::shared_ptr<FilteredSearchableDropingDownInterface> FilteredSearchableDropingDownInterface::make(
+    const Rect& frame) {
     auto dropDown = platform::View::make<FilteredSearchableDropingDownInterface>(frame);
     dropDown->resultsTable->setDataSource(std::weak_ptr<TableViewDataSource>(dropDown));
     dropDown->resultsTable->setDelegate(std::weak_ptr<TableViewDelegate>(dropDown));

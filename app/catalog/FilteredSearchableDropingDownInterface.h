@@ -15,8 +15,8 @@
 namespace velmora {
 
 class FilteredSearchableDropingDownInterface : public platform::View,
-                                              public platform::TableViewDataSource,
-                                              public platform::TableViewDelegate {
+                                               public platform::TableViewDataSource,
+                                               public platform::TableViewDelegate {
 public:
     static std::shared_ptr<FilteredSearchableDropingDownInterface> make(const platform::Rect& frame = {});
     explicit FilteredSearchableDropingDownInterface(const platform::Rect& frame = {});

@@ -11,7 +11,7 @@ using platform::ActivityIndicatorView;
 LoadIndicatorImageView::LoadIndicatorImageView(const platform::Rect& frame) : ImageView(frame) {
     bool pad = platform::Device::current().isPad();
     activityIndicator_ = View::make<ActivityIndicatorView>(pad ? ActivityIndicatorView::Style::large
-                                                                     : ActivityIndicatorView::Style::medium);
+                                                               : ActivityIndicatorView::Style::medium);
     activityIndicator_->setColor(primaryText());
     activityIndicator_->setHidesWhenStopped(true);
     activityIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -21,8 +21,7 @@ Font titleFont() {
 }  // namespace
 
 PopoverCollectionViewFor3Keys::PopoverCollectionViewFor3Keys(const Rect& frame)
-    : View(frame),
-      buttonTitles{localizedString("All"), localizedString("Favorites"), localizedString("LastAdded")} {
+    : View(frame), buttonTitles{localizedString("All"), localizedString("Favorites"), localizedString("LastAdded")} {
     setAccessibilityIdentifier("catalog.filterPopover");
     setupButtons();
 }

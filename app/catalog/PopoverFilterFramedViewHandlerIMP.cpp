@@ -56,21 +56,25 @@ void PopoverFilterFramedViewHandlerIMP::hidePopover() {
     // The popover being hidden is the one removed, even if another is shown meanwhile.
     auto popover = popoverCollectionViewForFramingContainer;
     std::weak_ptr<PopoverFilterFramedViewHandlerIMP> weak = weak_from_this();
-    View::animate(0.5, [popover] { if (popover) popover->setAlpha(0); },
-                  [weak, popover](bool) {
-                      auto handler = weak.lock();
-                      if (popover) popover->removeFromSuperview();
-                      if (!handler) return;
-                      handler->forgetPopover(popover.get());
-                      RunLoop::main().post([weak] {
-                          auto h = weak.lock();
-                          if (!h) return;
-                          auto screen = h->collectionViewControllerDelegate.lock();
-                          if (!screen) return;
-                          if (CollectionScreenTopBar* bar = screen->tobBarScreenView())
-                              bar->filterButton().setImage(Image::named(h->iPad ? "filter-ipad" : "filter-phone"));
-                      });
-                  });
+    View::animate(
+        0.5,
+        [popover] {
+            if (popover) popover->setAlpha(0);
+        },
+        [weak, popover](bool) {
+            auto handler = weak.lock();
+            if (popover) popover->removeFromSuperview();
+            if (!handler) return;
+            handler->forgetPopover(popover.get());
+            RunLoop::main().post([weak] {
+                auto h = weak.lock();
+                if (!h) return;
+                auto screen = h->collectionViewControllerDelegate.lock();
+                if (!screen) return;
+                if (CollectionScreenTopBar* bar = screen->tobBarScreenView())
+                    bar->filterButton().setImage(Image::named(h->iPad ? "filter-ipad" : "filter-phone"));
+            });
+        });
 }
 
 void PopoverFilterFramedViewHandlerIMP::forgetPopover(const PopoverCollectionViewFor3Keys* popover) {

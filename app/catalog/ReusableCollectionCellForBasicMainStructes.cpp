@@ -56,8 +56,8 @@ ReusableCollectionCellForBasicMainStructes::ReusableCollectionCellForBasicMainSt
 
 void ReusableCollectionCellForBasicMainStructes::updateFavoriteButton() {
     bool on = modulatedCellMapping_isCellCurrentlySelected;
-    const char* name = isPad() ? (on ? "like-btn-true-ipad" : "like-btn-false-ipad")
-                               : (on ? "like-btn-true" : "like-btn-false");
+    const char* name =
+        isPad() ? (on ? "like-btn-true-ipad" : "like-btn-false-ipad") : (on ? "like-btn-true" : "like-btn-false");
     favButtonView_->setBackgroundImage(Image::named(name));
 }
 

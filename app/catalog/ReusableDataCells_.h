@@ -32,8 +32,7 @@ std::shared_ptr<Cell> dequeueReusableCell(platform::CollectionView& view, const 
     std::shared_ptr<Cell> cell;
     try {
         cell = std::dynamic_pointer_cast<Cell>(view.dequeueReusableCell(Cell::reuseIdentifier(), indexPath));
-    } catch (const std::logic_error&) {
-    }
+    } catch (const std::logic_error&) {}
     if (!cell) stopProgram("Failed to dequeue a reusable cell with identifier " + std::string(Cell::reuseIdentifier()));
     return cell;
 }
@@ -43,8 +42,7 @@ std::shared_ptr<Cell> dequeueReusableCell(platform::TableView& view, const platf
     std::shared_ptr<Cell> cell;
     try {
         cell = std::dynamic_pointer_cast<Cell>(view.dequeueReusableCell(Cell::reuseIdentifier(), indexPath));
-    } catch (const std::logic_error&) {
-    }
+    } catch (const std::logic_error&) {}
     if (!cell) stopProgram("Failed attempt create reuse cell " + std::string(Cell::reuseIdentifier()));
     return cell;
 }

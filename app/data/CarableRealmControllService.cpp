@@ -11,15 +11,19 @@ const CarableRealmControllService& CarableRealmControllService::shared() {
     return instance;
 }
 
-void CarableRealmControllService::saveItems(const std::vector<MainStruct>& items) const { Operations::saveItems(items); }
+void CarableRealmControllService::saveItems(const std::vector<MainStruct>& items) const {
+    Operations::saveItems(items);
+}
 
 std::vector<MainStruct> CarableRealmControllService::fetchAllItems() const { return Operations::fetchAllItems(); }
 
 void CarableRealmControllService::updateImageData(const std::string& id, const platform::Data& imageData,
-                           const std::function<void()>& completion) const {
+                                                  const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);
 }
 
-void CarableRealmControllService::setFavorite(const std::string& id, bool isFavorite) const { Operations::setFavorite(id, isFavorite); }
+void CarableRealmControllService::setFavorite(const std::string& id, bool isFavorite) const {
+    Operations::setFavorite(id, isFavorite);
+}
 
 }  // namespace velmora

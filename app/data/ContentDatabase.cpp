@@ -38,7 +38,8 @@ std::filesystem::path ContentDatabase::defaultFileURL() { return platform::userD
 std::shared_ptr<platform::ObjectDatabase> ContentDatabase::shared() {
     std::lock_guard lock(databaseMutex());
     if (!current())
-        current() = platform::ObjectDatabase::open(configuration(chosenFile().empty() ? defaultFileURL() : chosenFile()));
+        current() =
+            platform::ObjectDatabase::open(configuration(chosenFile().empty() ? defaultFileURL() : chosenFile()));
     return current();
 }
 

@@ -30,14 +30,14 @@ dom::parser& threadParser() {
 
 const char* typeText(dom::element_type type) {
     switch (type) {
-        case dom::element_type::ARRAY: return "an array";
-        case dom::element_type::OBJECT: return "an object";
-        case dom::element_type::INT64:
-        case dom::element_type::UINT64:
-        case dom::element_type::DOUBLE: return "a number";
-        case dom::element_type::STRING: return "a string";
-        case dom::element_type::BOOL: return "a Boolean";
-        case dom::element_type::NULL_VALUE: return "null";
+    case dom::element_type::ARRAY: return "an array";
+    case dom::element_type::OBJECT: return "an object";
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE: return "a number";
+    case dom::element_type::STRING: return "a string";
+    case dom::element_type::BOOL: return "a Boolean";
+    case dom::element_type::NULL_VALUE: return "null";
     }
     return "an unknown value";
 }
@@ -63,7 +63,8 @@ std::optional<DecodingError> checkRequired(const std::optional<dom::element>& va
     dom::element_type type = value->type();
     if (type == expectedType) return std::nullopt;
     if (type == dom::element_type::NULL_VALUE)
-        return DecodingError{Kind::valueNotFound, document, path(), std::string("expected ") + expectedText + ", found null"};
+        return DecodingError{Kind::valueNotFound, document, path(),
+                             std::string("expected ") + expectedText + ", found null"};
     return DecodingError{Kind::typeMismatch, document, path(),
                          std::string("expected ") + expectedText + ", found " + typeText(type)};
 }
@@ -96,13 +97,20 @@ std::optional<DecodingError> decodeItem(dom::element element, const ItemKeySet& 
     ItemMembers m;
     for (dom::key_value_pair field : object) {
         std::string_view key = field.key;
-        if (key == keys.image) m.image = field.value;
-        else if (key == keys.title) m.title = field.value;
-        else if (key == keys.description) m.description = field.value;
-        else if (key == keys.file) m.file = field.value;
-        else if (key == ItemKeySet::isLastAdded) m.isLastAdded = field.value;
-        else if (key == ItemKeySet::isFavorite) m.isFavorite = field.value;
-        else if (key == ItemKeySet::imageData) m.imageData = field.value;
+        if (key == keys.image)
+            m.image = field.value;
+        else if (key == keys.title)
+            m.title = field.value;
+        else if (key == keys.description)
+            m.description = field.value;
+        else if (key == keys.file)
+            m.file = field.value;
+        else if (key == ItemKeySet::isLastAdded)
+            m.isLastAdded = field.value;
+        else if (key == ItemKeySet::isFavorite)
+            m.isFavorite = field.value;
+        else if (key == ItemKeySet::imageData)
+            m.imageData = field.value;
     }
     const struct {
         const std::optional<dom::element>& value;
@@ -113,21 +121,23 @@ std::optional<DecodingError> decodeItem(dom::element element, const ItemKeySet& 
                    {m.description, keys.description, &record.description},
                    {m.file, keys.file, &record.file}};
     for (const auto& s : strings) {
-        if (auto error = checkRequired(s.value, dom::element_type::STRING, "a string", document,
-                                       [&] { return memberPath(elementPath(), s.key); }, s.key))
+        if (auto error = checkRequired(
+                s.value, dom::element_type::STRING, "a string", document,
+                [&] { return memberPath(elementPath(), s.key); }, s.key))
             return error;
         *s.target = texts.append(stringOf(*s.value));
         if (s.target == &record.image) record.id = record.image.substr(0, itemIdLength(record.image));
     }
-    if (auto error = checkRequired(m.isLastAdded, dom::element_type::BOOL, "a Boolean", document,
-                                   [&] { return memberPath(elementPath(), ItemKeySet::isLastAdded); },
-                                   ItemKeySet::isLastAdded))
+    if (auto error = checkRequired(
+            m.isLastAdded, dom::element_type::BOOL, "a Boolean", document,
+            [&] { return memberPath(elementPath(), ItemKeySet::isLastAdded); }, ItemKeySet::isLastAdded))
         return error;
     record.isLastAdded = m.isLastAdded->get_bool().value_unsafe();
     if (m.isFavorite && m.isFavorite->type() == dom::element_type::BOOL)
         record.isFavorite = m.isFavorite->get_bool().value_unsafe();
     if (m.imageData && m.imageData->type() == dom::element_type::STRING) {
-        if (auto bytes = platform::base64Decode(stringOf(*m.imageData))) record.imageData = platform::Data(std::move(*bytes));
+        if (auto bytes = platform::base64Decode(stringOf(*m.imageData)))
+            record.imageData = platform::Data(std::move(*bytes));
     }
     return std::nullopt;
 }
@@ -141,9 +151,12 @@ std::optional<DecodingError> decodeServer(dom::element element, const char* docu
                              std::string("expected an object, found ") + typeText(element.type())};
     std::optional<dom::element> title, region, ip;
     for (dom::key_value_pair field : object) {
-        if (field.key == ServerEntityKeys::title) title = field.value;
-        else if (field.key == ServerEntityKeys::region) region = field.value;
-        else if (field.key == ServerEntityKeys::ip) ip = field.value;
+        if (field.key == ServerEntityKeys::title)
+            title = field.value;
+        else if (field.key == ServerEntityKeys::region)
+            region = field.value;
+        else if (field.key == ServerEntityKeys::ip)
+            ip = field.value;
     }
     const struct {
         const std::optional<dom::element>& value;
@@ -153,8 +166,9 @@ std::optional<DecodingError> decodeServer(dom::element element, const char* docu
                    {region, ServerEntityKeys::region, &record.region},
                    {ip, ServerEntityKeys::ip, &record.ip}};
     for (const auto& s : strings) {
-        if (auto error = checkRequired(s.value, dom::element_type::STRING, "a string", document,
-                                       [&] { return memberPath(elementPath(), s.key); }, s.key))
+        if (auto error = checkRequired(
+                s.value, dom::element_type::STRING, "a string", document,
+                [&] { return memberPath(elementPath(), s.key); }, s.key))
             return error;
         *s.target = stringOf(*s.value);
     }
@@ -186,13 +200,13 @@ std::optional<DecodingError> decodeList(std::string_view bytes, const DocumentSh
         return DecodingError{Kind::typeMismatch, shape.typeName, "",
                              std::string("expected an object, found ") + typeText(root.type())};
     std::optional<dom::element> outer = member(rootObject, shape.outer);
-    if (auto error = checkRequired(outer, dom::element_type::OBJECT, "an object", shape.typeName,
-                                   [&] { return outerPath; }, shape.outer))
+    if (auto error = checkRequired(
+            outer, dom::element_type::OBJECT, "an object", shape.typeName, [&] { return outerPath; }, shape.outer))
         return error;
     outerObject = outer->get_object().value_unsafe();
     std::optional<dom::element> inner = member(outerObject, shape.inner);
-    if (auto error = checkRequired(inner, dom::element_type::ARRAY, "an array", shape.typeName,
-                                   [&] { return listPath; }, shape.inner))
+    if (auto error = checkRequired(
+            inner, dom::element_type::ARRAY, "an array", shape.typeName, [&] { return listPath; }, shape.inner))
         return error;
     list = inner->get_array().value_unsafe();
     out.reserve(list.size());
@@ -212,9 +226,10 @@ std::optional<DecodingError> decodeItemListWithFullParse(std::string_view bytes,
                                                          const ItemKeySet& keys, std::vector<Record>& out) {
     // The unescaped strings of a document are never longer than its text.
     SharedString::Buffer texts(bytes.size());
-    return decodeList(bytes, shape, out,
-                      [&](dom::element element, const char* document, const std::string& listPath, std::size_t index,
-                          Record& record) { return decodeItem(element, keys, document, listPath, index, texts, record); });
+    return decodeList(
+        bytes, shape, out,
+        [&](dom::element element, const char* document, const std::string& listPath, std::size_t index,
+            Record& record) { return decodeItem(element, keys, document, listPath, index, texts, record); });
 }
 
 // Well-formed documents take the one-pass decoder; anything it declines is decoded again with
@@ -234,10 +249,10 @@ std::optional<DecodingError> decodeServerList(std::string_view bytes, std::vecto
 
 std::string_view kindName(DecodingError::Kind kind) {
     switch (kind) {
-        case Kind::dataCorrupted: return "dataCorrupted";
-        case Kind::keyNotFound: return "keyNotFound";
-        case Kind::valueNotFound: return "valueNotFound";
-        case Kind::typeMismatch: return "typeMismatch";
+    case Kind::dataCorrupted: return "dataCorrupted";
+    case Kind::keyNotFound: return "keyNotFound";
+    case Kind::valueNotFound: return "valueNotFound";
+    case Kind::typeMismatch: return "typeMismatch";
     }
     return "dataCorrupted";
 }
@@ -275,10 +290,10 @@ struct ItemDocument {
 
 ItemDocument itemDocumentOf(EnhancementDetailScreenTypeEnum category) {
     switch (category) {
-        case EnhancementDetailScreenTypeEnum::mops: return {kMopsShape, MopssesCodingCustomKeys};
-        case EnhancementDetailScreenTypeEnum::cars: return {kCarsShape, NewCarableCodinkKey};
-        case EnhancementDetailScreenTypeEnum::tracks: return {kTracksShape, TracksKeyForDecodable};
-        case EnhancementDetailScreenTypeEnum::сartographic: break;
+    case EnhancementDetailScreenTypeEnum::mops: return {kMopsShape, MopssesCodingCustomKeys};
+    case EnhancementDetailScreenTypeEnum::cars: return {kCarsShape, NewCarableCodinkKey};
+    case EnhancementDetailScreenTypeEnum::tracks: return {kTracksShape, TracksKeyForDecodable};
+    case EnhancementDetailScreenTypeEnum::сartographic: break;
     }
     return {kMapsShape, CodingMapsCustomKey};
 }
@@ -308,13 +323,15 @@ DecodeResult<std::vector<ServerENT>> decodeServers(std::string_view bytes) {
 
 DecodeResult<MopsJSON> decodeMopsJSON(std::string_view bytes) {
     MopsJSON document;
-    if (auto error = decodeItemList(bytes, kMopsShape, MopssesCodingCustomKeys, document.mods.mods)) return std::move(*error);
+    if (auto error = decodeItemList(bytes, kMopsShape, MopssesCodingCustomKeys, document.mods.mods))
+        return std::move(*error);
     return document;
 }
 
 DecodeResult<CarsJSON> decodeCarsJSON(std::string_view bytes) {
     CarsJSON document;
-    if (auto error = decodeItemList(bytes, kCarsShape, NewCarableCodinkKey, document.mods.cars)) return std::move(*error);
+    if (auto error = decodeItemList(bytes, kCarsShape, NewCarableCodinkKey, document.mods.cars))
+        return std::move(*error);
     return document;
 }
 
@@ -325,9 +342,11 @@ DecodeResult<TracksJSON> decodeTracksJSON(std::string_view bytes) {
     return document;
 }
 
-DecodeResult<GeographicalInformationDiagramMainJson> decodeGeographicalInformationDiagramMainJson(std::string_view bytes) {
+DecodeResult<GeographicalInformationDiagramMainJson> decodeGeographicalInformationDiagramMainJson(
+    std::string_view bytes) {
     GeographicalInformationDiagramMainJson document;
-    if (auto error = decodeItemList(bytes, kMapsShape, CodingMapsCustomKey, document.maps.maps)) return std::move(*error);
+    if (auto error = decodeItemList(bytes, kMapsShape, CodingMapsCustomKey, document.maps.maps))
+        return std::move(*error);
     return document;
 }
 

@@ -26,9 +26,9 @@ inline constexpr std::size_t maximumContentDocumentBytes = std::size_t{64} << 20
 struct DecodingError {
     enum class Kind { dataCorrupted, keyNotFound, valueNotFound, typeMismatch };
     Kind kind = Kind::dataCorrupted;
-    std::string document;     // document type, e.g. "MopsJSON"
-    std::string codingPath;   // e.g. mods.mods[3]."Last added"; empty for the whole text
-    std::string reason;       // e.g. "expected a Boolean, found a number"
+    std::string document;    // document type, e.g. "MopsJSON"
+    std::string codingPath;  // e.g. mods.mods[3]."Last added"; empty for the whole text
+    std::string reason;      // e.g. "expected a Boolean, found a number"
 
     // One line for logs: <document>: <kind> at <codingPath>: <reason>
     std::string description() const;
@@ -39,7 +39,7 @@ std::string_view kindName(DecodingError::Kind kind);
 template <class T>
 class DecodeResult {
 public:
-    DecodeResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit on purpose
+    DecodeResult(T value) : state_(std::move(value)) {}              // NOLINT: implicit on purpose
     DecodeResult(DecodingError error) : state_(std::move(error)) {}  // NOLINT
 
     bool ok() const { return state_.index() == 0; }
@@ -64,7 +64,8 @@ DecodeResult<std::vector<ServerENT>> decodeServers(std::string_view bytes);
 DecodeResult<MopsJSON> decodeMopsJSON(std::string_view bytes);
 DecodeResult<CarsJSON> decodeCarsJSON(std::string_view bytes);
 DecodeResult<TracksJSON> decodeTracksJSON(std::string_view bytes);
-DecodeResult<GeographicalInformationDiagramMainJson> decodeGeographicalInformationDiagramMainJson(std::string_view bytes);
+DecodeResult<GeographicalInformationDiagramMainJson> decodeGeographicalInformationDiagramMainJson(
+    std::string_view bytes);
 DecodeResult<ServerJSON> decodeServerJSON(std::string_view bytes);
 
 // The id rules, exposed for the stores' callers and tests.

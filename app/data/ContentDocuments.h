@@ -33,19 +33,39 @@ struct ServerEntityKeys {
     static constexpr std::string_view ip = "jluyvx9v";
 };
 
-struct Mops { std::vector<Mopss> mods; };
-struct MopsJSON { Mops mods; };
+struct Mops {
+    std::vector<Mopss> mods;
+};
+struct MopsJSON {
+    Mops mods;
+};
 
-struct Cars { std::vector<NewCar> cars; };
-struct CarsJSON { Cars mods; };  // the cars document's outer member is "mods"
+struct Cars {
+    std::vector<NewCar> cars;
+};
+struct CarsJSON {
+    Cars mods;
+};  // the cars document's outer member is "mods"
 
-struct DEntityOFTracks { std::vector<EnTYTrack> tracks; };
-struct TracksJSON { DEntityOFTracks tracks; };
+struct DEntityOFTracks {
+    std::vector<EnTYTrack> tracks;
+};
+struct TracksJSON {
+    DEntityOFTracks tracks;
+};
 
-struct BufferGeoDiagrams { std::vector<GeographicalInformationDiagramEnt> maps; };
-struct GeographicalInformationDiagramMainJson { BufferGeoDiagrams maps; };
+struct BufferGeoDiagrams {
+    std::vector<GeographicalInformationDiagramEnt> maps;
+};
+struct GeographicalInformationDiagramMainJson {
+    BufferGeoDiagrams maps;
+};
 
-struct Servers { std::vector<ServerENT> servers; };
-struct ServerJSON { Servers characters; };
+struct Servers {
+    std::vector<ServerENT> servers;
+};
+struct ServerJSON {
+    Servers characters;
+};
 
 }  // namespace velmora

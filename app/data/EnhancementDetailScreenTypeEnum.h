@@ -8,7 +8,12 @@
 
 namespace velmora {
 
-enum class EnhancementDetailScreenTypeEnum { mops = 0, cars = 1, tracks = 2, сartographic = 3 };  // NOLINT: case 3 begins with U+0441
+enum class EnhancementDetailScreenTypeEnum {
+    mops = 0,
+    cars = 1,
+    tracks = 2,
+    сartographic = 3
+};  // NOLINT: case 3 begins with U+0441
 
 inline constexpr std::array<EnhancementDetailScreenTypeEnum, 4> allCategories = {
     EnhancementDetailScreenTypeEnum::mops, EnhancementDetailScreenTypeEnum::cars,

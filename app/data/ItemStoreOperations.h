@@ -20,17 +20,20 @@ struct ItemStoreOperations {
         auto handle = ContentDatabase::shared()->handle();
         const auto& schema = P::schema();
         // Overwritten on a known id, in this order; id and isFavorite stay as stored.
-        static constexpr std::array<std::size_t, 6> overwritten = {
-            P::imageProperty, P::titleProperty, P::descriptionTextProperty, P::fileProperty, P::isLastAddedProperty,
-            P::imageDataProperty};
+        static constexpr std::array<std::size_t, 6> overwritten = {P::imageProperty,           P::titleProperty,
+                                                                   P::descriptionTextProperty, P::fileProperty,
+                                                                   P::isLastAddedProperty,     P::imageDataProperty};
         handle.write([&] {
             for (const MainStruct& record : items) {
                 if (handle.containsObject(schema, record.id)) {
                     platform::ValueRef bytes = std::monostate{};
                     if (record.imageData) bytes = record.imageData->span();
-                    const std::array<platform::ValueRef, 6> values = {
-                        std::string_view(record.image), std::string_view(record.title),
-                        std::string_view(record.description), std::string_view(record.file), record.isLastAdded, bytes};
+                    const std::array<platform::ValueRef, 6> values = {std::string_view(record.image),
+                                                                      std::string_view(record.title),
+                                                                      std::string_view(record.description),
+                                                                      std::string_view(record.file),
+                                                                      record.isLastAdded,
+                                                                      bytes};
                     handle.update(schema, record.id, overwritten, values);
                 } else {
                     const P object = makePersistedItemOf<P>(record);

@@ -9,10 +9,10 @@ namespace velmora {
 
 const ItemStoreService& itemStoreService(EnhancementDetailScreenTypeEnum category) {
     switch (category) {
-        case EnhancementDetailScreenTypeEnum::mops: return MainMPRealmService::shared();
-        case EnhancementDetailScreenTypeEnum::cars: return CarableRealmControllService::shared();
-        case EnhancementDetailScreenTypeEnum::tracks: return TracksConfiguratorForRealm::shared();
-        case EnhancementDetailScreenTypeEnum::сartographic: break;
+    case EnhancementDetailScreenTypeEnum::mops: return MainMPRealmService::shared();
+    case EnhancementDetailScreenTypeEnum::cars: return CarableRealmControllService::shared();
+    case EnhancementDetailScreenTypeEnum::tracks: return TracksConfiguratorForRealm::shared();
+    case EnhancementDetailScreenTypeEnum::сartographic: break;
     }
     return RealmGeographicalINFODataServiced::shared();
 }

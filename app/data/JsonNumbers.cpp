@@ -21,8 +21,10 @@ bool isJsonNumber(std::string_view token) {
         return at > from;
     };
     if (at < token.size() && token[at] == '-') ++at;
-    if (at < token.size() && token[at] == '0') ++at;
-    else if (!(at < token.size() && token[at] != '0' && digits())) return false;
+    if (at < token.size() && token[at] == '0')
+        ++at;
+    else if (!(at < token.size() && token[at] != '0' && digits()))
+        return false;
     if (at < token.size() && token[at] == '.') {
         ++at;
         if (!digits()) return false;

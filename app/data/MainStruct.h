@@ -12,14 +12,14 @@
 namespace velmora {
 
 struct MainStruct {
-    SharedString id;          // `image` without its last path extension
-    SharedString image;       // preview image file name in the category's folder
+    SharedString id;     // `image` without its last path extension
+    SharedString image;  // preview image file name in the category's folder
     SharedString title;
     SharedString description;
-    SharedString file;        // add-on archive file name in the category's folder
+    SharedString file;  // add-on archive file name in the category's folder
     bool isLastAdded = false;
-    std::optional<bool> isFavorite;              // absent: not a favourite
-    std::optional<platform::Data> imageData;     // absent until the preview was downloaded
+    std::optional<bool> isFavorite;           // absent: not a favourite
+    std::optional<platform::Data> imageData;  // absent until the preview was downloaded
 
     friend bool operator==(const MainStruct&, const MainStruct&) = default;
 };

@@ -16,10 +16,12 @@ void MainMPRealmService::saveItems(const std::vector<MainStruct>& items) const {
 std::vector<MainStruct> MainMPRealmService::fetchAllItems() const { return Operations::fetchAllItems(); }
 
 void MainMPRealmService::updateImageData(const std::string& id, const platform::Data& imageData,
-                           const std::function<void()>& completion) const {
+                                         const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);
 }
 
-void MainMPRealmService::setFavorite(const std::string& id, bool isFavorite) const { Operations::setFavorite(id, isFavorite); }
+void MainMPRealmService::setFavorite(const std::string& id, bool isFavorite) const {
+    Operations::setFavorite(id, isFavorite);
+}
 
 }  // namespace velmora

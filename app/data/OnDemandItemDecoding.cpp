@@ -83,7 +83,8 @@ private:
         if (name.size() >= sizeof(Words))
             return raw[name.size()] == '"' && std::memcmp(raw, name.data(), name.size()) == 0;
         const Pattern& pattern = patterns_[i];
-        return ((words.low & pattern.mask.low) == pattern.text.low) & ((words.high & pattern.mask.high) == pattern.text.high);
+        return ((words.low & pattern.mask.low) == pattern.text.low) &
+               ((words.high & pattern.mask.high) == pattern.text.high);
     }
 
     std::array<std::string_view, N> names_;
@@ -116,44 +117,45 @@ bool readAny(od::value& value, int depth) {
     od::json_type type;
     if (value.type().get(type)) return false;
     switch (type) {
-        case od::json_type::object: {
-            od::object object;
-            if (value.get_object().get(object)) return false;
-            for (auto fieldResult : object) {
-                if (fieldResult.error()) return false;
-                od::field& field = fieldResult.value_unsafe();
-                std::string_view key;
-                if (field.unescaped_key().get(key) || !readAny(field.value(), depth + 1)) return false;
-            }
-            return true;
+    case od::json_type::object: {
+        od::object object;
+        if (value.get_object().get(object)) return false;
+        for (auto fieldResult : object) {
+            if (fieldResult.error()) return false;
+            od::field& field = fieldResult.value_unsafe();
+            std::string_view key;
+            if (field.unescaped_key().get(key) || !readAny(field.value(), depth + 1)) return false;
         }
-        case od::json_type::array: {
-            od::array array;
-            if (value.get_array().get(array)) return false;
-            for (auto elementResult : array)
-                if (elementResult.error() || !readAny(elementResult.value_unsafe(), depth + 1)) return false;
-            return true;
-        }
-        case od::json_type::number: {
-            // Any magnitude (JsonNumbers.h): the spelling is checked, the value never read. The
-            // walk moves past the token when it goes on to the next member.
-            std::string_view token = value.raw_json_token();
-            while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
-                token.remove_suffix(1);
-            return isJsonNumber(token);
-        }
-        case od::json_type::string: {
-            std::string_view text;
-            return !value.get_string().get(text);
-        }
-        case od::json_type::boolean: {
-            bool flag;
-            return !value.get_bool().get(flag);
-        }
-        case od::json_type::null: {
-            bool isNull = false;
-            return !value.is_null().get(isNull) && isNull;
-        }
+        return true;
+    }
+    case od::json_type::array: {
+        od::array array;
+        if (value.get_array().get(array)) return false;
+        for (auto elementResult : array)
+            if (elementResult.error() || !readAny(elementResult.value_unsafe(), depth + 1)) return false;
+        return true;
+    }
+    case od::json_type::number: {
+        // Any magnitude (JsonNumbers.h): the spelling is checked, the value never read. The
+        // walk moves past the token when it goes on to the next member.
+        std::string_view token = value.raw_json_token();
+        while (!token.empty() &&
+               (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+            token.remove_suffix(1);
+        return isJsonNumber(token);
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        return !value.get_string().get(text);
+    }
+    case od::json_type::boolean: {
+        bool flag;
+        return !value.get_bool().get(flag);
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        return !value.is_null().get(isNull) && isNull;
+    }
     }
     return false;
 }
@@ -168,7 +170,7 @@ public:
         : buffer_(buffer),
           base_(buffer.writable()),
           names_({keys.image, keys.title, keys.description, keys.file, ItemKeySet::isLastAdded, ItemKeySet::isFavorite,
-                 ItemKeySet::imageData}),
+                  ItemKeySet::imageData}),
           out_(out) {}
 
     bool readDocument(od::document& document, const DocumentShape& shape) {
@@ -178,7 +180,8 @@ public:
                               [&](od::value& outer) {
                                   od::object object;
                                   return !outer.get_object().get(object) &&
-                                         readOnlyMember(object, shape.inner, 2, [&](od::value& list) { return readList(list); });
+                                         readOnlyMember(object, shape.inner, 2,
+                                                        [&](od::value& list) { return readList(list); });
                               }) &&
                document.current_location().error() == simdjson::OUT_OF_BOUNDS;
     }
@@ -229,33 +232,32 @@ private:
             nextKey = key < 0 || key + 1 >= static_cast<int>(kItemMembers) ? 0 : static_cast<std::size_t>(key + 1);
             od::value& value = field.value();
             switch (key) {
-                case 0:
-                    if (!(image = readString(value, record.image, &imageOffset))) return false;
-                    break;
-                case 1:
-                    if (!(title = readString(value, record.title))) return false;
-                    break;
-                case 2:
-                    if (!(description = readString(value, record.description))) return false;
-                    break;
-                case 3:
-                    if (!(file = readString(value, record.file))) return false;
-                    break;
-                case 4:
-                    if (value.get_bool().get(record.isLastAdded)) return false;
-                    lastAdded = true;
-                    break;
-                case 5:
-                    if (!readFavorite(value, record)) return false;
-                    break;
-                case 6:
-                    if (!readImageData(value, record)) return false;
-                    break;
-                case 7:
-                    if (!readAny(value, 4)) return false;
-                    break;
-                default:
-                    return false;
+            case 0:
+                if (!(image = readString(value, record.image, &imageOffset))) return false;
+                break;
+            case 1:
+                if (!(title = readString(value, record.title))) return false;
+                break;
+            case 2:
+                if (!(description = readString(value, record.description))) return false;
+                break;
+            case 3:
+                if (!(file = readString(value, record.file))) return false;
+                break;
+            case 4:
+                if (value.get_bool().get(record.isLastAdded)) return false;
+                lastAdded = true;
+                break;
+            case 5:
+                if (!readFavorite(value, record)) return false;
+                break;
+            case 6:
+                if (!readImageData(value, record)) return false;
+                break;
+            case 7:
+                if (!readAny(value, 4)) return false;
+                break;
+            default: return false;
             }
         }
         if (!(image && title && description && file && lastAdded)) return false;
@@ -265,7 +267,8 @@ private:
 
     bool readString(od::value& value, SharedString& target, std::size_t* offsetOut = nullptr) {
         std::string_view token = value.raw_json_token();
-        while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+        while (!token.empty() &&
+               (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
             token.remove_suffix(1);
         if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
         const std::size_t offset = static_cast<std::size_t>(token.data() + 1 - base_);
@@ -319,7 +322,8 @@ private:
 
 // Reads the document in `bytes` (BOM removed) into `out`; false as decodeItemsOnDemand says.
 template <class Record>
-bool walkDocument(std::string_view bytes, const DocumentShape& shape, const ItemKeySet& keys, std::vector<Record>& out) {
+bool walkDocument(std::string_view bytes, const DocumentShape& shape, const ItemKeySet& keys,
+                  std::vector<Record>& out) {
     // The parser reads up to SIMDJSON_PADDING bytes past the end; the copy also holds the texts.
     const std::size_t capacity = bytes.size() + simdjson::SIMDJSON_PADDING;
     SharedString::Buffer buffer(capacity);

@@ -27,8 +27,14 @@ ObjectClassSchema itemSchema(const char* className) {
 std::array<platform::ValueRef, PersistedItemObject::propertyCount> PersistedItemObject::values() const {
     platform::ValueRef bytes = std::monostate{};
     if (imageData) bytes = imageData->span();
-    return {std::string_view(id), std::string_view(image), std::string_view(title), std::string_view(descriptionText),
-            std::string_view(file), isFavorite, isLastAdded, bytes};
+    return {std::string_view(id),
+            std::string_view(image),
+            std::string_view(title),
+            std::string_view(descriptionText),
+            std::string_view(file),
+            isFavorite,
+            isLastAdded,
+            bytes};
 }
 
 void PersistedItemObject::read(const platform::ObjectReader& reader) {

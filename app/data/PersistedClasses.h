@@ -22,8 +22,17 @@ struct PersistedItemObject {
     bool isLastAdded = false;
     std::optional<platform::Data> imageData;
 
-    enum Property : std::size_t { idProperty, imageProperty, titleProperty, descriptionTextProperty, fileProperty,
-                                  isFavoriteProperty, isLastAddedProperty, imageDataProperty, propertyCount };
+    enum Property : std::size_t {
+        idProperty,
+        imageProperty,
+        titleProperty,
+        descriptionTextProperty,
+        fileProperty,
+        isFavoriteProperty,
+        isLastAddedProperty,
+        imageDataProperty,
+        propertyCount
+    };
 
     // The values to store, borrowing this object's strings and bytes.
     std::array<platform::ValueRef, propertyCount> values() const;

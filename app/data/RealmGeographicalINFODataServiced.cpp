@@ -11,15 +11,19 @@ const RealmGeographicalINFODataServiced& RealmGeographicalINFODataServiced::shar
     return instance;
 }
 
-void RealmGeographicalINFODataServiced::saveItems(const std::vector<MainStruct>& items) const { Operations::saveItems(items); }
+void RealmGeographicalINFODataServiced::saveItems(const std::vector<MainStruct>& items) const {
+    Operations::saveItems(items);
+}
 
 std::vector<MainStruct> RealmGeographicalINFODataServiced::fetchAllItems() const { return Operations::fetchAllItems(); }
 
 void RealmGeographicalINFODataServiced::updateImageData(const std::string& id, const platform::Data& imageData,
-                           const std::function<void()>& completion) const {
+                                                        const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);
 }
 
-void RealmGeographicalINFODataServiced::setFavorite(const std::string& id, bool isFavorite) const { Operations::setFavorite(id, isFavorite); }
+void RealmGeographicalINFODataServiced::setFavorite(const std::string& id, bool isFavorite) const {
+    Operations::setFavorite(id, isFavorite);
+}
 
 }  // namespace velmora

@@ -22,9 +22,8 @@ void ServerRealmManagerSharedImp::saveServers(const std::vector<ServerENT>& serv
     handle.write([&] {
         for (const ServerENT& record : servers) {
             if (handle.containsObject(schema, record.id)) {
-                const std::array<platform::ValueRef, 3> values = {std::string_view(record.title),
-                                                                  std::string_view(record.region),
-                                                                  std::string_view(record.ip)};
+                const std::array<platform::ValueRef, 3> values = {
+                    std::string_view(record.title), std::string_view(record.region), std::string_view(record.ip)};
                 handle.update(schema, record.id, overwritten, values);
             } else {
                 handle.add(schema, makePersistedServer(record).values());

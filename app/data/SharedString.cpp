@@ -90,5 +90,4 @@ char* SharedString::Buffer::writable() {
     return block_->bytes();
 }
 
-
 }  // namespace velmora

@@ -35,7 +35,7 @@ public:
     static constexpr std::size_t inlineCapacity = 16;
 
     SharedString() noexcept : inline_{} {}
-    SharedString(std::string_view text);  // NOLINT: implicit, like std::string
+    SharedString(std::string_view text);                                      // NOLINT: implicit, like std::string
     SharedString(const char* text) : SharedString(std::string_view(text)) {}  // NOLINT
     SharedString(const std::string& text) : SharedString(std::string_view(text)) {}  // NOLINT
     SharedString(const SharedString& other) noexcept : block_(other.block_), size_(other.size_) {
@@ -79,7 +79,7 @@ public:
     SharedString substr(std::size_t position, std::size_t count = std::string_view::npos) const;
     std::string str() const { return std::string(data(), size_); }
     operator std::string_view() const noexcept { return view(); }  // NOLINT
-    operator std::string() const { return str(); }                  // NOLINT
+    operator std::string() const { return str(); }                 // NOLINT
 
     friend bool operator==(const SharedString& a, const SharedString& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const SharedString& a, std::string_view b) noexcept { return a.view() == b; }
@@ -88,7 +88,9 @@ public:
     friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) noexcept {
         return a.view() <=> b.view();
     }
-    friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) noexcept { return a.view() <=> b; }
+    friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
     friend std::strong_ordering operator<=>(const SharedString& a, const std::string& b) noexcept {
         return a.view() <=> std::string_view(b);
     }
@@ -97,7 +99,9 @@ public:
     }
     friend std::string operator+(const SharedString& a, std::string_view b) { return a.str().append(b); }
     friend std::string operator+(std::string_view a, const SharedString& b) { return std::string(a).append(b.view()); }
-    friend std::string operator+(const std::string& a, const SharedString& b) { return std::string(a).append(b.view()); }
+    friend std::string operator+(const std::string& a, const SharedString& b) {
+        return std::string(a).append(b.view());
+    }
     friend std::string operator+(const char* a, const SharedString& b) { return std::string(a).append(b.view()); }
     friend std::ostream& operator<<(std::ostream& out, const SharedString& text);
 
@@ -127,8 +131,10 @@ public:
             const char* start = block_->bytes() + offset;
             if (size <= inlineCapacity) {
                 // A whole inline-sized copy when the block has the bytes: one move, no call.
-                if (offset + inlineCapacity <= capacity_) std::memcpy(text.inline_, start, inlineCapacity);
-                else if (size) std::memcpy(text.inline_, start, size);
+                if (offset + inlineCapacity <= capacity_)
+                    std::memcpy(text.inline_, start, inlineCapacity);
+                else if (size)
+                    std::memcpy(text.inline_, start, size);
                 return text;
             }
             ++handedOut_;

@@ -16,10 +16,12 @@ void TracksConfiguratorForRealm::saveItems(const std::vector<MainStruct>& items)
 std::vector<MainStruct> TracksConfiguratorForRealm::fetchAllItems() const { return Operations::fetchAllItems(); }
 
 void TracksConfiguratorForRealm::updateImageData(const std::string& id, const platform::Data& imageData,
-                           const std::function<void()>& completion) const {
+                                                 const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);
 }
 
-void TracksConfiguratorForRealm::setFavorite(const std::string& id, bool isFavorite) const { Operations::setFavorite(id, isFavorite); }
+void TracksConfiguratorForRealm::setFavorite(const std::string& id, bool isFavorite) const {
+    Operations::setFavorite(id, isFavorite);
+}
 
 }  // namespace velmora

@@ -12,8 +12,8 @@ void loadCategory(DropBoxFileManagementController& controller, EnhancementDetail
                   ItemList Document::*outer, std::function<void(std::vector<MainStruct>)> onSuccess,
                   ApiManagerSender::FailureHandler onFailure, auto innerOf) {
     controller.downloadContentDocument<Document>(
-        contentDocumentPath(category),
-        [category, outer, innerOf, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](std::optional<Document> document) {
+        contentDocumentPath(category), [category, outer, innerOf, onSuccess = std::move(onSuccess),
+                                        onFailure = std::move(onFailure)](std::optional<Document> document) {
             if (!document) {
                 onFailure(ApiManagerSender::failureError());
                 return;
@@ -32,25 +32,31 @@ ApiManagerSender::ApiManagerSender() : controller_(&DropBoxFileManagementControl
 ApiManagerSender::ApiManagerSender(DropBoxFileManagementController& controller) : controller_(&controller) {}
 
 void ApiManagerSender::fetchContent(EnhancementDetailScreenTypeEnum category,
-                                    std::function<void(std::vector<MainStruct>)> onSuccess, FailureHandler onFailure) const {
+                                    std::function<void(std::vector<MainStruct>)> onSuccess,
+                                    FailureHandler onFailure) const {
     using E = EnhancementDetailScreenTypeEnum;
     switch (category) {
     case E::mops:
-        return loadCategory(*controller_, category, &MopsJSON::mods, std::move(onSuccess), std::move(onFailure),
-                            [](const Mops& m) -> const auto& { return m.mods; });
+        return loadCategory(
+            *controller_, category, &MopsJSON::mods, std::move(onSuccess), std::move(onFailure),
+            [](const Mops& m) -> const auto& { return m.mods; });
     case E::cars:
-        return loadCategory(*controller_, category, &CarsJSON::mods, std::move(onSuccess), std::move(onFailure),
-                            [](const Cars& c) -> const auto& { return c.cars; });
+        return loadCategory(
+            *controller_, category, &CarsJSON::mods, std::move(onSuccess), std::move(onFailure),
+            [](const Cars& c) -> const auto& { return c.cars; });
     case E::tracks:
-        return loadCategory(*controller_, category, &TracksJSON::tracks, std::move(onSuccess), std::move(onFailure),
-                            [](const DEntityOFTracks& t) -> const auto& { return t.tracks; });
+        return loadCategory(
+            *controller_, category, &TracksJSON::tracks, std::move(onSuccess), std::move(onFailure),
+            [](const DEntityOFTracks& t) -> const auto& { return t.tracks; });
     case E::сartographic:
-        return loadCategory(*controller_, category, &GeographicalInformationDiagramMainJson::maps, std::move(onSuccess),
-                            std::move(onFailure), [](const BufferGeoDiagrams& m) -> const auto& { return m.maps; });
+        return loadCategory(
+            *controller_, category, &GeographicalInformationDiagramMainJson::maps, std::move(onSuccess),
+            std::move(onFailure), [](const BufferGeoDiagrams& m) -> const auto& { return m.maps; });
     }
 }
 
-void ApiManagerSender::fetchServers(std::function<void(std::vector<ServerENT>)> onSuccess, FailureHandler onFailure) const {
+void ApiManagerSender::fetchServers(std::function<void(std::vector<ServerENT>)> onSuccess,
+                                    FailureHandler onFailure) const {
     controller_->downloadContentDocument<ServerJSON>(
         std::string(serversContentDocumentPath),
         [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](std::optional<ServerJSON> document) {

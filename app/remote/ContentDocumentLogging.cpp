@@ -60,7 +60,8 @@ std::string localizedDescription(const DecodingError& error) {
 }
 
 void logDocumentDownloadFailure(DocumentLogStyle style, const std::optional<platform::CallError>& error) {
-    const std::string prefix = style == DocumentLogStyle::tracks ? " Error downloading file: " : "Error downloading file: ";
+    const std::string prefix =
+        style == DocumentLogStyle::tracks ? " Error downloading file: " : "Error downloading file: ";
     platform::log(prefix + describeOptional(error));
     if (style == DocumentLogStyle::cars && error) platform::log("Detailed error: " + error->description());
 }

@@ -2,11 +2,12 @@
 // The content documents as the file operations see them: how each is decoded and which log
 // lines its download writes, plus the textual forms those lines use.
 //
-// | document        | before decoding              | decoding error                        | after decoding       | download failure |
-// | mods            | " Downloaded data json: " N  | "JSON Serialization error: " + text   | -                    | "Error downloading file: " + optional error |
-// | cars            | -                            | "JSON Serialization error: " + localized | "Downloaded JSON: " + document | as mods, then "Detailed error: " + error |
-// | tracks          | -                            | "JSON Serialization error: " + localized | -                 | " Error downloading file: " (leading space) |
-// | maps, servers   | -                            | "JSON Serialization error: " + localized | -                 | as mods |
+// | document        | before decoding              | decoding error                        | after decoding       |
+// download failure | | mods            | " Downloaded data json: " N  | "JSON Serialization error: " + text   | - |
+// "Error downloading file: " + optional error | | cars            | -                            | "JSON Serialization
+// error: " + localized | "Downloaded JSON: " + document | as mods, then "Detailed error: " + error | | tracks | - |
+// "JSON Serialization error: " + localized | -                 | " Error downloading file: " (leading space) | | maps,
+// servers   | -                            | "JSON Serialization error: " + localized | -                 | as mods |
 #include <optional>
 #include <string>
 #include <string_view>

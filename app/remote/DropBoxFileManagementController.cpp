@@ -74,12 +74,14 @@ std::shared_ptr<const platform::DropboxClient> DropBoxFileManagementController::
     return dropBoxClientInstance_;
 }
 
-std::shared_ptr<DropBoxInitializationDelegateHandler> DropBoxFileManagementController::operationHandlerDelegate() const {
+std::shared_ptr<DropBoxInitializationDelegateHandler> DropBoxFileManagementController::operationHandlerDelegate()
+    const {
     std::lock_guard lock(mutex_);
     return operationHandlerDelegate_.lock();
 }
 
-void DropBoxFileManagementController::setOperationHandlerDelegate(std::weak_ptr<DropBoxInitializationDelegateHandler> delegate) {
+void DropBoxFileManagementController::setOperationHandlerDelegate(
+    std::weak_ptr<DropBoxInitializationDelegateHandler> delegate) {
     std::lock_guard lock(mutex_);
     operationHandlerDelegate_ = std::move(delegate);
 }
@@ -98,18 +100,21 @@ void DropBoxFileManagementController::refreshAccessToken() {
     if (isDropBoxInitialized()) return;
     // A value of another type under the key counts as missing.
     if (auto stored = userDefaultsStorageManager().string(kRefreshTokenKey)) {
-        requestAccessToken(*stored, [this](std::optional<std::string> accessToken) { installClient(accessToken, LogSet::update); });
+        requestAccessToken(
+            *stored, [this](std::optional<std::string> accessToken) { installClient(accessToken, LogSet::update); });
         return;
     }
     requestRefreshToken(settings_.authorizationCode, [this](std::optional<std::string> refreshToken) {
         if (refreshToken) {
             userDefaultsStorageManager().setValue(kRefreshTokenKey, *refreshToken);
-            requestAccessToken(*refreshToken,
-                               [this](std::optional<std::string> accessToken) { installClient(accessToken, LogSet::firstOpen); });
+            requestAccessToken(*refreshToken, [this](std::optional<std::string> accessToken) {
+                installClient(accessToken, LogSet::firstOpen);
+            });
         } else {
             // The fallback token is used for this attempt only; it is not stored.
-            requestAccessToken(settings_.fallbackRefreshToken,
-                               [this](std::optional<std::string> accessToken) { installClient(accessToken, LogSet::update); });
+            requestAccessToken(settings_.fallbackRefreshToken, [this](std::optional<std::string> accessToken) {
+                installClient(accessToken, LogSet::update);
+            });
         }
     });
 }
@@ -138,11 +143,9 @@ void DropBoxFileManagementController::postTokenRequest(const std::string& body, 
     request.maximumBodyLength = kMaximumTokenReplyBytes;
     session_
         .dataTask(std::move(request),
-                  [member, completion = std::move(completion)](std::optional<platform::Data> data,
-                                                               std::optional<platform::HTTPURLResponse>,
-                                                               std::optional<platform::Error> error) {
-                      parseTokenResponse(data, error, member, completion);
-                  })
+                  [member, completion = std::move(completion)](
+                      std::optional<platform::Data> data, std::optional<platform::HTTPURLResponse>,
+                      std::optional<platform::Error> error) { parseTokenResponse(data, error, member, completion); })
         ->resume();
 }
 

@@ -68,8 +68,9 @@ public:
     void requestRefreshToken(const std::string& code, TokenCompletion completion);
     // Calls `completion` with the reply's `member` when it is a string, with nothing when the
     // reply is a JSON object without it; logs and ends without calling it otherwise.
-    static void parseTokenResponse(const std::optional<platform::Data>& data, const std::optional<platform::Error>& error,
-                                   const std::string& member, const TokenCompletion& completion);
+    static void parseTokenResponse(const std::optional<platform::Data>& data,
+                                   const std::optional<platform::Error>& error, const std::string& member,
+                                   const TokenCompletion& completion);
 
     // File operations.
     //
@@ -98,19 +99,20 @@ private:
     void installClient(const std::optional<std::string>& accessToken, LogSet logSet);
     void postTokenRequest(const std::string& body, const std::string& member, TokenCompletion completion);
     // Downloads `path` with the current client; no client: returns false and does nothing.
-    bool downloadDocumentBytes(const std::string& path,
-                               std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done);
+    bool downloadDocumentBytes(
+        const std::string& path,
+        std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done);
 
     const RemoteContentSettings settings_;
     platform::URLSession& session_;
     platform::DispatchQueue* const clientCallbackQueue_;
 
     mutable std::mutex mutex_;
-    platform::UserDefaults* userDefaultsStorageManager_;                             // GUARDED_BY(mutex_)
-    std::shared_ptr<const platform::DropboxClient> dropBoxClientInstance_;           // GUARDED_BY(mutex_)
-    std::weak_ptr<DropBoxInitializationDelegateHandler> operationHandlerDelegate_;   // GUARDED_BY(mutex_)
-    bool isDropBoxInitialized_ = false;                                              // GUARDED_BY(mutex_)
-    std::string currentAccessToken_;                                                 // GUARDED_BY(mutex_)
+    platform::UserDefaults* userDefaultsStorageManager_;                            // GUARDED_BY(mutex_)
+    std::shared_ptr<const platform::DropboxClient> dropBoxClientInstance_;          // GUARDED_BY(mutex_)
+    std::weak_ptr<DropBoxInitializationDelegateHandler> operationHandlerDelegate_;  // GUARDED_BY(mutex_)
+    bool isDropBoxInitialized_ = false;                                             // GUARDED_BY(mutex_)
+    std::string currentAccessToken_;                                                // GUARDED_BY(mutex_)
 };
 
 template <class Document>
@@ -124,14 +126,16 @@ void DropBoxFileManagementController::downloadContentDocument(const std::string&
             completion(std::nullopt);
             return;
         }
-        if constexpr (Traits::logStyle == DocumentLogStyle::mods) platform::log(" Downloaded data json: " + describeBytes(*bytes));
+        if constexpr (Traits::logStyle == DocumentLogStyle::mods)
+            platform::log(" Downloaded data json: " + describeBytes(*bytes));
         auto decoded = Traits::decode(bytes->view());
         if (!decoded) {
             logDocumentDecodingError(Traits::logStyle, decoded.error());
             completion(std::nullopt);
             return;
         }
-        if constexpr (Traits::logStyle == DocumentLogStyle::cars) platform::log("Downloaded JSON: " + describeDocument(decoded.value()));
+        if constexpr (Traits::logStyle == DocumentLogStyle::cars)
+            platform::log("Downloaded JSON: " + describeDocument(decoded.value()));
         completion(std::move(decoded).value());
     });
 }

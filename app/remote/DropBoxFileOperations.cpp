@@ -7,7 +7,8 @@
 namespace velmora {
 
 bool DropBoxFileManagementController::downloadDocumentBytes(
-    const std::string& path, std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done) {
+    const std::string& path,
+    std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done) {
     auto client = dropBoxClientInstance();
     if (!client) return false;
     client->files().download(path, [done = std::move(done)](std::optional<platform::DownloadResult> result,
@@ -46,7 +47,8 @@ void DropBoxFileManagementController::downloadArchive(const std::string& path, B
         path,
         [this, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
                                                    std::optional<platform::CallError> error) {
-            fetchViaTemporaryLink(result, error, completion, "Error downloading RAR file: ", settings_.maximumArchiveBytes);
+            fetchViaTemporaryLink(result, error, completion,
+                                  "Error downloading RAR file: ", settings_.maximumArchiveBytes);
         },
         &session_.delegateQueue());
 }
@@ -64,17 +66,18 @@ void DropBoxFileManagementController::fetchViaTemporaryLink(const std::optional<
     platform::URLRequest request(result->link);
     request.maximumBodyLength = maximumLength;
     session_
-        .dataTask(std::move(request),
-                  [completion = std::move(completion), failureText](std::optional<platform::Data> data,
-                                                                    std::optional<platform::HTTPURLResponse>,
-                                                                    std::optional<platform::Error> fetchError) {
-                      if (!data || fetchError) {
-                          platform::log(failureText + (fetchError ? "Optional(" + fetchError->description() + ")" : "nil"));
-                          completion(std::nullopt);
-                          return;
-                      }
-                      completion(std::move(data));
-                  })
+        .dataTask(
+            std::move(request),
+            [completion = std::move(completion), failureText](std::optional<platform::Data> data,
+                                                              std::optional<platform::HTTPURLResponse>,
+                                                              std::optional<platform::Error> fetchError) {
+                if (!data || fetchError) {
+                    platform::log(failureText + (fetchError ? "Optional(" + fetchError->description() + ")" : "nil"));
+                    completion(std::nullopt);
+                    return;
+                }
+                completion(std::move(data));
+            })
         ->resume();
 }
 

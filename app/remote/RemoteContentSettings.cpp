@@ -61,8 +61,10 @@ std::optional<RemoteContentSettings> RemoteContentSettings::parse(const std::str
         *f.target = it->get<std::string>();
     }
     if (auto it = object.find("maximumArchiveMegabytes"); it != object.end()) {
-        if (!it->is_number_unsigned() || it->get<std::uint64_t>() < 1 || it->get<std::uint64_t>() > kMaximumArchiveMegabytes) {
-            fail(error, "\"maximumArchiveMegabytes\" is not a whole number from 1 to " + std::to_string(kMaximumArchiveMegabytes));
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() < 1 ||
+            it->get<std::uint64_t>() > kMaximumArchiveMegabytes) {
+            fail(error, "\"maximumArchiveMegabytes\" is not a whole number from 1 to " +
+                            std::to_string(kMaximumArchiveMegabytes));
             return std::nullopt;
         }
         s.maximumArchiveBytes = static_cast<std::size_t>(it->get<std::uint64_t>()) << 20;

@@ -10,8 +10,17 @@ namespace velmora {
 
 class AdvancedProfessionalFontSelectionProviderSystem {
 public:
-    enum class FontStyle { semiBold32, bold24, semiBold22, semiBold18, semiBold16, regular16, regular14, regular12,
-                           semiBold10 };
+    enum class FontStyle {
+        semiBold32,
+        bold24,
+        semiBold22,
+        semiBold18,
+        semiBold16,
+        regular16,
+        regular14,
+        regular12,
+        semiBold10
+    };
 
     struct StyleEntry {
         std::string_view fontName;

@@ -70,7 +70,8 @@ struct Pair {
 
 // Best timings of two pieces of work run in turns, so that both meet the same machine load.
 inline Pair bestOfAlternating(int runs, const std::function<void()>& ours, const std::function<void()>& theirs,
-                              const std::function<void()>& prepareOurs = {}, const std::function<void()>& prepareTheirs = {}) {
+                              const std::function<void()>& prepareOurs = {},
+                              const std::function<void()>& prepareTheirs = {}) {
     Pair best;
     for (int run = 0; run < runs; ++run) {
         best.ours = std::min(best.ours, bestMilliseconds(1, ours, prepareOurs));
@@ -83,8 +84,8 @@ inline Pair bestOfAlternating(int runs, const std::function<void()>& ours, const
 inline bool report(const char* what, double ours, const char* peer, double theirs, double limit) {
     double ratio = ours / theirs;
     bool within = ratio <= limit;
-    std::printf("%-34s %9.3f ms   %-28s %9.3f ms   ratio %5.2f (limit %.1f) %s\n", what, ours, peer, theirs, ratio, limit,
-                within ? "ok" : "OVER LIMIT");
+    std::printf("%-34s %9.3f ms   %-28s %9.3f ms   ratio %5.2f (limit %.1f) %s\n", what, ours, peer, theirs, ratio,
+                limit, within ? "ok" : "OVER LIMIT");
     return within;
 }
 

@@ -38,7 +38,8 @@ int main() {
     std::vector<std::string_view> texts;
     auto kept = decodeItems(EnhancementDetailScreenTypeEnum::mops, document);
     for (const MainStruct& item : kept.value())
-        for (const SharedString* text : {&item.image, &item.title, &item.description, &item.file}) texts.push_back(*text);
+        for (const SharedString* text : {&item.image, &item.title, &item.description, &item.file})
+            texts.push_back(*text);
     double recordsOnly = bench::bestMilliseconds(kRuns, [&] {
         SharedString::Buffer buffer(document.size());
         std::vector<MainStruct> records;
@@ -70,8 +71,8 @@ int main() {
 
     bool ok = bench::report("decodeItems, in turns", decode, "simdjson DOM parse", bare, 2.0);
     ok = bench::report("decodeItems, back to back", decodeAlone, "simdjson DOM parse", bareAlone, 2.0) && ok;
-    std::printf("%-34s %9.3f ms   (%.2f of the bare parse: the records alone, no JSON)\n", "building 10,000 records only",
-                recordsOnly, recordsOnly / bare);
+    std::printf("%-34s %9.3f ms   (%.2f of the bare parse: the records alone, no JSON)\n",
+                "building 10,000 records only", recordsOnly, recordsOnly / bare);
     std::printf("%-34s %9.3f ms   (%.2f of the bare parse: the full-tree decoder, for declined documents)\n",
                 "decoding from a full tree", fullParse, fullParse / bare);
     return ok ? 0 : 1;

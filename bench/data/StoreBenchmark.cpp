@@ -35,9 +35,10 @@ public:
         prepare(&begin_, "BEGIN IMMEDIATE");
         prepare(&commit_, "COMMIT");
         prepare(&exists_, "SELECT 1 FROM RealmingMopss WHERE id = ?1");
-        prepare(&insert_,
-                "INSERT INTO RealmingMopss (id, image, title, descriptionText, file, isFavorite, isLastAdded, imageData) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        prepare(
+            &insert_,
+            "INSERT INTO RealmingMopss (id, image, title, descriptionText, file, isFavorite, isLastAdded, imageData) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         prepare(&update_,
                 "UPDATE RealmingMopss SET image = ?1, title = ?2, descriptionText = ?3, file = ?4, isLastAdded = ?5, "
                 "imageData = ?6 WHERE id = ?7");
@@ -50,7 +51,8 @@ public:
         prepare(&favorite_, "UPDATE RealmingMopss SET isFavorite = ?1 WHERE id = ?2");
     }
     ~RawStore() {
-        for (sqlite3_stmt* s : {begin_, commit_, exists_, insert_, update_, all_, first_, favorite_}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {begin_, commit_, exists_, insert_, update_, all_, first_, favorite_})
+            sqlite3_finalize(s);
         sqlite3_close(db_);
     }
 
@@ -126,8 +128,10 @@ private:
         sqlite3_bind_text(s, i, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     }
     static void blob(sqlite3_stmt* s, int i, const std::optional<platform::Data>& value) {
-        if (value) sqlite3_bind_blob(s, i, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
-        else sqlite3_bind_null(s, i);
+        if (value)
+            sqlite3_bind_blob(s, i, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(s, i);
     }
     static std::string column(sqlite3_stmt* s, int i) {
         return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
@@ -168,10 +172,11 @@ int main() {
             raw.reset();
             raw = std::make_unique<RawStore>(freshFile());
         });
-    auto remerge = bench::bestOfAlternating(kRuns, [&] { store.saveItems(items); }, [&] { raw->saveItems(items); });
+    auto remerge = bench::bestOfAlternating(
+        kRuns, [&] { store.saveItems(items); }, [&] { raw->saveItems(items); });
     std::size_t listed = 0, rawListed = 0;
-    auto list = bench::bestOfAlternating(kRuns * 4, [&] { listed = store.fetchAllItems().size(); },
-                                         [&] { rawListed = raw->fetchAllItems().size(); });
+    auto list = bench::bestOfAlternating(
+        kRuns * 4, [&] { listed = store.fetchAllItems().size(); }, [&] { rawListed = raw->fetchAllItems().size(); });
     bool flag = true;
     auto favorite = bench::bestOfAlternating(
         3,

@@ -71,13 +71,16 @@ int childFetch(const std::string& link) {
     result.link = link;
     const auto start = std::chrono::steady_clock::now();
     double seconds = 0;
-    controller.fetchViaTemporaryLink(result, std::nullopt, [&](std::optional<platform::Data> data) {
-        seconds = secondsSince(start);
-        std::lock_guard lock(m);
-        bytes = data ? data->size() : 0;
-        done = true;
-        cv.notify_all();
-    }, "Error downloading RAR file: ", controller.settings().maximumArchiveBytes);
+    controller.fetchViaTemporaryLink(
+        result, std::nullopt,
+        [&](std::optional<platform::Data> data) {
+            seconds = secondsSince(start);
+            std::lock_guard lock(m);
+            bytes = data ? data->size() : 0;
+            done = true;
+            cv.notify_all();
+        },
+        "Error downloading RAR file: ", controller.settings().maximumArchiveBytes);
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return done; });
     std::cout << bytes << " " << seconds << " " << vmHighWaterKilobytes() << "\n";
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::URLSession session;
-    platform::UserDefaults defaults(catalog.root().parent_path() / (catalog.root().filename().string() + "-defaults.json"));
+    platform::UserDefaults defaults(catalog.root().parent_path() /
+                                    (catalog.root().filename().string() + "-defaults.json"));
     auto controller = connectedController(catalog, session, defaults);
     if (!controller) {
         std::cerr << "no access token from the local catalog server\n";
@@ -130,21 +134,26 @@ int main(int argc, char** argv) {
         result.link = *link;
         const auto start = std::chrono::steady_clock::now();
         std::atomic<double> seconds{0};
-        controller->fetchViaTemporaryLink(result, std::nullopt, [&](std::optional<platform::Data> data) {
-            seconds = secondsSince(start);
-            bytes = data ? data->size() : 0;
-            done = true;
-        }, "Error downloading RAR file: ", controller->settings().maximumArchiveBytes);
+        controller->fetchViaTemporaryLink(
+            result, std::nullopt,
+            [&](std::optional<platform::Data> data) {
+                seconds = secondsSince(start);
+                bytes = data ? data->size() : 0;
+                done = true;
+            },
+            "Error downloading RAR file: ", controller->settings().maximumArchiveBytes);
         runMainLoopUntil([&] { return done.load(); }, 600);
         return bytes == size ? seconds.load() : -1;
     };
     auto curlSeconds = [&](const std::string& output) -> double {
-        std::istringstream curl(runCommand("curl -sS -o '" + output + "' -w '%{size_download} %{time_total}' '" + *link + "'"));
+        std::istringstream curl(
+            runCommand("curl -sS -o '" + output + "' -w '%{size_download} %{time_total}' '" + *link + "'"));
         double curlBytes = 0, seconds = 0;
         curl >> curlBytes >> seconds;
         return curlBytes == static_cast<double>(size) ? seconds : -1;
     };
-    const std::string curlFile = (catalog.root().parent_path() / (catalog.root().filename().string() + "-curl.bin")).string();
+    const std::string curlFile =
+        (catalog.root().parent_path() / (catalog.root().filename().string() + "-curl.bin")).string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<double> curlTimes, curlFileTimes, appTimes, childTimes;
     long peakKb = 0;
@@ -180,29 +189,34 @@ int main(int argc, char** argv) {
         childTimes.push_back(childSeconds);
         pairedRatios.push_back(toNull / childSeconds);
         peakKb = std::max(peakKb, hwm);
-        std::printf("round %d: curl to /dev/null %.3f s, velmora in a fresh process %.3f s (ratio %.2f, peak memory "
-                    "%.1f MiB); curl to a file %.3f s, velmora in this process %.3f s\n",
-                    round + 1, toNull, childSeconds, toNull / childSeconds, hwm / 1024.0, toFile, here);
+        std::printf(
+            "round %d: curl to /dev/null %.3f s, velmora in a fresh process %.3f s (ratio %.2f, peak memory "
+            "%.1f MiB); curl to a file %.3f s, velmora in this process %.3f s\n",
+            round + 1, toNull, childSeconds, toNull / childSeconds, hwm / 1024.0, toFile, here);
     }
     const double mib = static_cast<double>(size) / (1024.0 * 1024.0);
     const double curlRate = mib / median(curlTimes), appRate = mib / median(appTimes);
     const double curlFileRate = mib / median(curlFileTimes), childRate = mib / median(childTimes);
     const double limitMib = 1.3 * mib + 64.0;
     const double peakMib = peakKb / 1024.0;
-    std::printf("archive: %.0f MiB through a temporary link of the local catalog server (median of %d rounds)\n", mib, rounds);
+    std::printf("archive: %.0f MiB through a temporary link of the local catalog server (median of %d rounds)\n", mib,
+                rounds);
     std::printf("curl command-line tool to /dev/null: %.1f MiB/s; to a file: %.1f MiB/s\n", curlRate, curlFileRate);
-    std::printf("velmora fetchViaTemporaryLink into memory: %.1f MiB/s in a fresh process (like the curl tool); "
-                "%.1f MiB/s in this process, which also runs the server\n",
-                childRate, appRate);
+    std::printf(
+        "velmora fetchViaTemporaryLink into memory: %.1f MiB/s in a fresh process (like the curl tool); "
+        "%.1f MiB/s in this process, which also runs the server\n",
+        childRate, appRate);
     std::printf("machine load (1 min): %.1f on %ld cores; figures under load vary from run to run\n", loadAverage(),
                 ::sysconf(_SC_NPROCESSORS_ONLN));
     const double ratio = childRate / curlRate;
-    std::printf("throughput ratio velmora/curl to /dev/null: %.2f in a fresh process (goal >= 0.80: %s; median of the "
-                "rounds' own ratios %.2f), %.2f in this process; velmora in a fresh process against curl writing a "
-                "file: %.2f\n",
-                ratio, ratio >= 0.8 ? "met" : "MISSED", median(pairedRatios), appRate / curlRate, childRate / curlFileRate);
-    std::printf("peak memory of the fetching process: %.1f MiB = %.2f x archive; limit 1.3 x archive + 64 MiB = %.1f MiB "
-                "(ratio %.2f: %s)\n",
-                peakMib, peakMib / mib, limitMib, peakMib / limitMib, peakMib <= limitMib ? "met" : "MISSED");
+    std::printf(
+        "throughput ratio velmora/curl to /dev/null: %.2f in a fresh process (goal >= 0.80: %s; median of the "
+        "rounds' own ratios %.2f), %.2f in this process; velmora in a fresh process against curl writing a "
+        "file: %.2f\n",
+        ratio, ratio >= 0.8 ? "met" : "MISSED", median(pairedRatios), appRate / curlRate, childRate / curlFileRate);
+    std::printf(
+        "peak memory of the fetching process: %.1f MiB = %.2f x archive; limit 1.3 x archive + 64 MiB = %.1f MiB "
+        "(ratio %.2f: %s)\n",
+        peakMib, peakMib / mib, limitMib, peakMib / limitMib, peakMib <= limitMib ? "met" : "MISSED");
     return 0;
 }

@@ -69,8 +69,8 @@ bool runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
 }
 
 std::unique_ptr<velmora::DropBoxFileManagementController> connectedController(BenchCatalog& catalog,
-                                                                             platform::URLSession& session,
-                                                                             platform::UserDefaults& defaults) {
+                                                                              platform::URLSession& session,
+                                                                              platform::UserDefaults& defaults) {
     auto controller = std::make_unique<velmora::DropBoxFileManagementController>(catalog.settings(), defaults, session);
     controller->refreshAccessToken();
     if (!runMainLoopUntil([&] { return controller->isDropBoxInitialized(); }, 30)) return nullptr;

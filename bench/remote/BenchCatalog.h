@@ -33,8 +33,8 @@ bool runMainLoopUntil(const std::function<bool()>& condition, double seconds);
 
 // Makes a controller on `session` with a client for `catalog` (false when no token came).
 std::unique_ptr<velmora::DropBoxFileManagementController> connectedController(BenchCatalog& catalog,
-                                                                             platform::URLSession& session,
-                                                                             platform::UserDefaults& defaults);
+                                                                              platform::URLSession& session,
+                                                                              platform::UserDefaults& defaults);
 
 double secondsSince(std::chrono::steady_clock::time_point start);
 

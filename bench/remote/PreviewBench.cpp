@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         std::cerr << "cannot start the local catalog server\n";
         return 1;
     }
-    platform::UserDefaults defaults(catalog.root().parent_path() / (catalog.root().filename().string() + "-defaults.json"));
+    platform::UserDefaults defaults(catalog.root().parent_path() /
+                                    (catalog.root().filename().string() + "-defaults.json"));
     std::printf("%d preview pictures of %zu KiB through temporary links\n", pictures, kb);
     for (int latency : {0, 20}) {
         catalogserver::FaultSwitches faults;
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
             std::cerr << "a picture did not arrive\n";
             return 1;
         }
-        std::printf("server latency %2d ms: one after another %.3f s, all at once %.3f s, ratio %.2f x\n", latency, sequential,
-                    concurrent, sequential / concurrent);
+        std::printf("server latency %2d ms: one after another %.3f s, all at once %.3f s, ratio %.2f x\n", latency,
+                    sequential, concurrent, sequential / concurrent);
     }
     return 0;
 }

@@ -86,7 +86,8 @@ void layoutBench() {
         auto wish = row->heightAnchor().constraintEqualToConstant(44);
         wish->setPriority(LayoutPriority::defaultHigh);
         LayoutConstraint::activate({
-            top, wish,
+            top,
+            wish,
             row->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 16),
             row->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -16),
             row->heightAnchor().constraintGreaterThanOrEqualTo(title->heightAnchor(), 1, 12),
@@ -237,7 +238,8 @@ void drawBench(int frames) {
         label->setText("Catalog item " + std::to_string(++n));
         cached.render(*root);
     });
-    std::printf("drawing, 8 picture cards + blurred bar, phone at 3x   cpu ms    wall ms   (per frame, median of %d)\n", frames);
+    std::printf("drawing, 8 picture cards + blurred bar, phone at 3x   cpu ms    wall ms   (per frame, median of %d)\n",
+                frames);
     std::printf("  full redraw                                %8.2f   %8.2f\n", fullMs.cpu, fullMs.wall);
     std::printf("  composite from cached content              %8.2f   %8.2f\n", cachedMs.cpu, cachedMs.wall);
     std::printf("  composite, one card's title changed        %8.2f   %8.2f\n", oneChangeMs.cpu, oneChangeMs.wall);
@@ -250,9 +252,12 @@ int main(int argc, char** argv) {
     int frames = 31;
     bool layout = true, draw = true;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--layout-only")) draw = false;
-        else if (!std::strcmp(argv[i], "--draw-only")) layout = false;
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--layout-only"))
+            draw = false;
+        else if (!std::strcmp(argv[i], "--draw-only"))
+            layout = false;
         else {
             std::fprintf(stderr, "usage: ui_bench [--frames N] [--layout-only | --draw-only]\n");
             return 2;

@@ -67,7 +67,8 @@ public:
         cell->title->setText("Track pack " + std::to_string(indexPath.item));
         return cell;
     }
-    std::optional<Size> sizeForItemAt(CollectionView& view, CollectionViewFlowLayout& layout, const IndexPath&) override {
+    std::optional<Size> sizeForItemAt(CollectionView& view, CollectionViewFlowLayout& layout,
+                                      const IndexPath&) override {
         EdgeInsets in = layout.sectionInset();
         double w = (view.frame().width() - (layout.minimumInteritemSpacing() * 2 + in.left + in.right)) / 2;
         return Size{w, w * 1.5};
@@ -122,8 +123,8 @@ int main(int argc, char** argv) {
     std::printf("scrolling 10,000 picture cards, phone 390x844 at 3x (%dx%d px), %d frames of 12 pt\n",
                 static_cast<int>(window->bounds().width() * window->scale()),
                 static_cast<int>(window->bounds().height() * window->scale()), frames);
-    std::printf("  ms per frame: mean %.2f  p50 %.2f  p95 %.2f  max %.2f  (goal <= 8.00)\n", mean,
-                percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0));
+    std::printf("  ms per frame: mean %.2f  p50 %.2f  p95 %.2f  max %.2f  (goal <= 8.00)\n", mean, percentile(ms, 0.5),
+                percentile(ms, 0.95), percentile(ms, 1.0));
     double layoutMean = std::accumulate(layoutMs.begin(), layoutMs.end(), 0.0) / static_cast<double>(layoutMs.size());
     std::printf("  of which scrolling and layout %.2f, drawing %.2f\n", layoutMean, mean - layoutMean);
     std::printf("  scrolled %.0f pt, last item on screen %d\n", grid->contentOffset().y,

@@ -96,21 +96,24 @@ CallError CallError::fromResponse(const HTTPURLResponse& response, std::string_v
     if (auto retry = response.value("Retry-After")) {
         try {
             e.retryAfterSeconds = std::stoi(*retry);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (json.is_object() && (json.contains("error") || json.contains("error_summary"))) {
-        if (auto s = json.find("error_summary"); s != json.end() && s->is_string()) e.errorSummary = s->get<std::string>();
+        if (auto s = json.find("error_summary"); s != json.end() && s->is_string())
+            e.errorSummary = s->get<std::string>();
         if (auto err = json.find("error"); err != json.end()) {
             collectTags(*err, e.tags);
             if (err->is_object())
-                if (auto r = err->find("retry_after"); r != err->end() && r->is_number_integer() && !e.retryAfterSeconds)
+                if (auto r = err->find("retry_after");
+                    r != err->end() && r->is_number_integer() && !e.retryAfterSeconds)
                     e.retryAfterSeconds = r->get<int>();
         }
         if (auto m = json.find("user_message"); m != json.end()) {
-            if (m->is_string()) e.userMessage = m->get<std::string>();
-            else if (m->is_object() && m->contains("text") && (*m)["text"].is_string()) e.userMessage = (*m)["text"].get<std::string>();
+            if (m->is_string())
+                e.userMessage = m->get<std::string>();
+            else if (m->is_object() && m->contains("text") && (*m)["text"].is_string())
+                e.userMessage = (*m)["text"].get<std::string>();
         }
         if (e.errorSummary.empty() && !e.tags.empty()) {
             for (const auto& tag : e.tags) e.errorSummary += tag + "/";
@@ -147,12 +150,16 @@ std::string CallError::description() const {
     case Kind::badInputError: text = prefix + "Bad Input: " + message; break;
     case Kind::authError: text = prefix + "API auth error - " + detail; break;
     case Kind::accessError: text = prefix + "API access error - " + detail; break;
-    case Kind::routeError: text = prefix + "API route error - " + detail + (userMessage ? " (" + *userMessage + ")" : ""); break;
+    case Kind::routeError:
+        text = prefix + "API route error - " + detail + (userMessage ? " (" + *userMessage + ")" : "");
+        break;
     case Kind::rateLimitError:
         text = prefix + "API rate limit error - " + detail +
                (retryAfterSeconds ? " (retry after " + std::to_string(*retryAfterSeconds) + " s)" : "");
         break;
-    case Kind::internalServerError: text = prefix + "internal server error (" + std::to_string(statusCode) + "): " + detail; break;
+    case Kind::internalServerError:
+        text = prefix + "internal server error (" + std::to_string(statusCode) + "): " + detail;
+        break;
     case Kind::httpError: text = prefix + "HTTP Error " + std::to_string(statusCode) + ": " + detail; break;
     case Kind::clientError: text = prefix + "unexpected response: " + message; break;
     }

@@ -34,9 +34,9 @@ struct CallError {
 
     Kind kind = Kind::clientError;
     int statusCode = 0;
-    std::string requestId;        // X-Dropbox-Request-Id, when the reply had one
-    std::string message;          // plain-text body, or what went wrong reading the reply
-    std::string errorSummary;     // JSON error_summary
+    std::string requestId;          // X-Dropbox-Request-Id, when the reply had one
+    std::string message;            // plain-text body, or what went wrong reading the reply
+    std::string errorSummary;       // JSON error_summary
     std::vector<std::string> tags;  // the union tags of the JSON error, outermost first
     std::optional<std::string> userMessage;
     std::optional<int> retryAfterSeconds;

@@ -20,8 +20,8 @@ namespace platform {
 struct DropboxClientConfiguration {
     std::string apiHost = "https://api.dropboxapi.com";          // RPC routes
     std::string contentHost = "https://content.dropboxapi.com";  // content-download routes
-    URLSession* session = nullptr;        // null: URLSession::shared()
-    DispatchQueue* callbackQueue = nullptr;  // null: DispatchQueue::main()
+    URLSession* session = nullptr;                               // null: URLSession::shared()
+    DispatchQueue* callbackQueue = nullptr;                      // null: DispatchQueue::main()
     // The most bytes "files/download" takes; a larger file fails with a transport error
     // (URLErrorCode::dataLengthExceedsMaximum). Nothing: no ceiling. RPC results have a ceiling
     // of their own (FilesRoutes::kMaximumResultLength).

@@ -29,7 +29,8 @@ std::optional<FileMetadata> fileMetadataFrom(const nlohmann::json& object) {
     m.pathLower = string("path_lower");
     m.pathDisplay = string("path_display");
     m.contentHash = string("content_hash");
-    if (auto d = object.find("is_downloadable"); d != object.end() && d->is_boolean()) m.isDownloadable = d->get<bool>();
+    if (auto d = object.find("is_downloadable"); d != object.end() && d->is_boolean())
+        m.isDownloadable = d->get<bool>();
     return m;
 }
 

@@ -38,11 +38,14 @@ void callRoute(const DropboxTransport& t, URLRequest request, DispatchQueue* que
                    [finish, read = std::move(read)](std::optional<Data> data, std::optional<HTTPURLResponse> response,
                                                     std::optional<Error> error) {
                        if (error || !response)
-                           return finish(std::nullopt, CallError::fromTransport(error.value_or(Error{"NSURLErrorDomain", -1, {}})));
+                           return finish(std::nullopt,
+                                         CallError::fromTransport(error.value_or(Error{"NSURLErrorDomain", -1, {}})));
                        const Data body = data.value_or(Data());
-                       if (response->statusCode != 200) return finish(std::nullopt, CallError::fromResponse(*response, body.view()));
+                       if (response->statusCode != 200)
+                           return finish(std::nullopt, CallError::fromResponse(*response, body.view()));
                        std::variant<Result, CallError> outcome = read(*response, body);
-                       if (auto* failure = std::get_if<CallError>(&outcome)) return finish(std::nullopt, std::move(*failure));
+                       if (auto* failure = std::get_if<CallError>(&outcome))
+                           return finish(std::nullopt, std::move(*failure));
                        finish(std::get<Result>(std::move(outcome)), std::nullopt);
                    })
         ->resume();
@@ -54,22 +57,24 @@ void FilesRoutes::download(const std::string& path, DownloadCompletion completio
     URLRequest request = routeRequest(*transport_, transport_->contentHost, "files/download");
     request.setValue(headerSafePathArgument(path), "Dropbox-API-Arg");
     request.maximumBodyLength = transport_->maximumDownloadLength;
-    callRoute<DownloadResult>(*transport_, std::move(request), queue, std::move(completion),
-                              [](const HTTPURLResponse& response, const Data& body) -> std::variant<DownloadResult, CallError> {
-                                  auto header = response.value("Dropbox-API-Result");
-                                  if (!header) return CallError::unexpectedResponse(response, "no Dropbox-API-Result header");
-                                  auto metadata = FileMetadata::fromJson(*header);
-                                  if (!metadata)
-                                      return CallError::unexpectedResponse(response, "unreadable Dropbox-API-Result: " + *header);
-                                  return DownloadResult{std::move(*metadata), body};
-                              });
+    callRoute<DownloadResult>(
+        *transport_, std::move(request), queue, std::move(completion),
+        [](const HTTPURLResponse& response, const Data& body) -> std::variant<DownloadResult, CallError> {
+            auto header = response.value("Dropbox-API-Result");
+            if (!header) return CallError::unexpectedResponse(response, "no Dropbox-API-Result header");
+            auto metadata = FileMetadata::fromJson(*header);
+            if (!metadata) return CallError::unexpectedResponse(response, "unreadable Dropbox-API-Result: " + *header);
+            return DownloadResult{std::move(*metadata), body};
+        });
 }
 
-void FilesRoutes::getTemporaryLink(const std::string& path, TemporaryLinkCompletion completion, DispatchQueue* queue) const {
+void FilesRoutes::getTemporaryLink(const std::string& path, TemporaryLinkCompletion completion,
+                                   DispatchQueue* queue) const {
     URLRequest request = routeRequest(*transport_, transport_->apiHost, "files/get_temporary_link");
     request.setValue("application/json", "Content-Type");
     request.maximumBodyLength = kMaximumResultLength;
-    request.httpBody = Data::fromString(nlohmann::json{{"path", path}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    request.httpBody =
+        Data::fromString(nlohmann::json{{"path", path}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     callRoute<TemporaryLinkResult>(
         *transport_, std::move(request), queue, std::move(completion),
         [](const HTTPURLResponse& response, const Data& body) -> std::variant<TemporaryLinkResult, CallError> {

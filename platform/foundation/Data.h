@@ -28,7 +28,8 @@ public:
     const Bytes& bytes() const;
 
     friend bool operator==(const Data& a, const Data& b) {
-        return a.size() == b.size() && (a.bytes_ == b.bytes_ || std::equal(a.span().begin(), a.span().end(), b.span().begin()));
+        return a.size() == b.size() &&
+               (a.bytes_ == b.bytes_ || std::equal(a.span().begin(), a.span().end(), b.span().begin()));
     }
 
 private:

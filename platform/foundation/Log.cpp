@@ -61,8 +61,8 @@ bool LogCapture::contains(std::string_view text) const {
 
 size_t LogCapture::countStartingWith(std::string_view prefix) const {
     std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(),
-                                             [&](const std::string& l) { return l.starts_with(prefix); }));
+    return static_cast<size_t>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
 }
 
 void LogCapture::clear() {

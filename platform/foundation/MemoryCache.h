@@ -29,7 +29,8 @@ public:
         order_.push_front(Entry{key, std::move(value), cost});
         index_.emplace(key, order_.begin());
         totalCost_ += cost;
-        while (!order_.empty() && ((countLimit_ && order_.size() > countLimit_) || (costLimit_ && totalCost_ > costLimit_)))
+        while (!order_.empty() &&
+               ((countLimit_ && order_.size() > countLimit_) || (costLimit_ && totalCost_ > costLimit_)))
             eraseLocked(std::prev(order_.end()));
     }
 
@@ -70,9 +71,9 @@ private:
     const std::size_t countLimit_;
     const std::size_t costLimit_;
     mutable std::mutex mutex_;
-    std::list<Entry> order_;                           // GUARDED_BY(mutex_), most recent first
-    std::unordered_map<Key, Iterator, Hash> index_;    // GUARDED_BY(mutex_)
-    std::size_t totalCost_ = 0;                        // GUARDED_BY(mutex_)
+    std::list<Entry> order_;                         // GUARDED_BY(mutex_), most recent first
+    std::unordered_map<Key, Iterator, Hash> index_;  // GUARDED_BY(mutex_)
+    std::size_t totalCost_ = 0;                      // GUARDED_BY(mutex_)
 };
 
 }  // namespace platform

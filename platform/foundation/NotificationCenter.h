@@ -83,7 +83,7 @@ private:
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::vector<Entry>> byName_;  // GUARDED_BY(mutex_)
-    std::uint64_t nextId_ = 1;                                     // GUARDED_BY(mutex_)
+    std::uint64_t nextId_ = 1;                                    // GUARDED_BY(mutex_)
 };
 
 }  // namespace platform

@@ -22,10 +22,14 @@ json encode(const DefaultsValue& v) {
     return std::visit(
         [](const auto& x) -> json {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::string>) return {{"string", x}};
-            else if constexpr (std::is_same_v<T, bool>) return {{"bool", x}};
-            else if constexpr (std::is_same_v<T, double>) return {{"number", x}};
-            else return {{"data", base64Encode(std::span<const std::uint8_t>(x))}};
+            if constexpr (std::is_same_v<T, std::string>)
+                return {{"string", x}};
+            else if constexpr (std::is_same_v<T, bool>)
+                return {{"bool", x}};
+            else if constexpr (std::is_same_v<T, double>)
+                return {{"number", x}};
+            else
+                return {{"data", base64Encode(std::span<const std::uint8_t>(x))}};
         },
         v);
 }
@@ -63,13 +67,16 @@ void UserDefaults::load() {
     std::map<std::string, DefaultsValue, std::less<>> values;
     if (!damaged) {
         for (const auto& [key, v] : doc.items()) {
-            if (auto value = decode(v)) values.emplace(key, std::move(*value));
-            else damaged = true;
+            if (auto value = decode(v))
+                values.emplace(key, std::move(*value));
+            else
+                damaged = true;
         }
     }
     if (damaged) {
-        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch()).count();
+        const auto stamp =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         fs::path aside = file_;
         aside += ".damaged-" + std::to_string(stamp);
         fs::rename(file_, aside, ec);
@@ -84,8 +91,7 @@ void UserDefaults::save() const {
     for (const auto& [key, v] : values_) doc[key] = encode(v);
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
-    if (!writeFileAtomically(file_, doc.dump(2)))
-        log("Could not write user defaults to " + file_.string());
+    if (!writeFileAtomically(file_, doc.dump(2))) log("Could not write user defaults to " + file_.string());
 }
 
 std::optional<DefaultsValue> UserDefaults::value(std::string_view key) const {

@@ -39,7 +39,7 @@ Font Font::systemFont(double size, FontWeight weight) {
     auto face = std::make_shared<Face>();
     face->family = FontRegistry::systemFamily();
     face->weight = weight;
-    face->name = weight >= FontWeight::bold ? ".SystemFont-Bold"
+    face->name = weight >= FontWeight::bold       ? ".SystemFont-Bold"
                  : weight == FontWeight::semibold ? ".SystemFont-Semibold"
                                                   : ".SystemFont-Regular";
     return Font(std::move(face), size);

@@ -14,8 +14,17 @@ typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace platform {
 
-enum class FontWeight { ultraLight = 100, thin = 200, light = 300, regular = 400, medium = 500, semibold = 600,
-                        bold = 700, heavy = 800, black = 900 };
+enum class FontWeight {
+    ultraLight = 100,
+    thin = 200,
+    light = 300,
+    regular = 400,
+    medium = 500,
+    semibold = 600,
+    bold = 700,
+    heavy = 800,
+    black = 900
+};
 
 class Font {
 public:
@@ -26,7 +35,7 @@ public:
     // The label's default: the system font at 17.
     static Font defaultFont() { return systemFont(17); }
 
-    const std::string& fontName() const;    // PostScript name (".SystemFont-Regular" for the system face)
+    const std::string& fontName() const;  // PostScript name (".SystemFont-Regular" for the system face)
     const std::string& familyName() const;
     double pointSize() const;
     FontWeight weight() const;

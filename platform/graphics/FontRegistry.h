@@ -10,9 +10,9 @@
 namespace platform {
 
 struct RegisteredFace {
-    std::string postScriptName;   // "TitilliumWeb-SemiBold"
-    std::string family;           // "Titillium Web"
-    int weight = 400;             // CSS weight 100...900
+    std::string postScriptName;  // "TitilliumWeb-SemiBold"
+    std::string family;          // "Titillium Web"
+    int weight = 400;            // CSS weight 100...900
     bool italic = false;
     std::filesystem::path file;
 };

@@ -23,7 +23,7 @@ struct Image::Content {
     std::optional<Color> badgeColor;
     bool badgeCircle = true;
     double badgeCornerRadius = 0;
-    double inset = 0;                   // fraction of the size on each side around the picture
+    double inset = 0;  // fraction of the size on each side around the picture
     // Vector pictures drawn once per pixel size and kept (a few sizes).
     mutable std::mutex rasterMutex;
     mutable std::vector<std::pair<std::pair<int, int>, cairo_surface_t*>> rasterized;  // GUARDED_BY(rasterMutex)
@@ -40,8 +40,12 @@ Image::Image(std::shared_ptr<const Content> content, Size size, double scale)
 Image::~Image() = default;
 
 bool Image::isVector() const { return content_->svg != nullptr; }
-int Image::pixelWidth() const { return content_->raster ? cairo_image_surface_get_width(content_->raster) : int(size_.width * scale_); }
-int Image::pixelHeight() const { return content_->raster ? cairo_image_surface_get_height(content_->raster) : int(size_.height * scale_); }
+int Image::pixelWidth() const {
+    return content_->raster ? cairo_image_surface_get_width(content_->raster) : int(size_.width * scale_);
+}
+int Image::pixelHeight() const {
+    return content_->raster ? cairo_image_surface_get_height(content_->raster) : int(size_.height * scale_);
+}
 cairo_surface_t* Image::surface() const { return content_->raster; }
 
 ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
@@ -209,7 +213,8 @@ std::optional<Color> parseHex(const std::string& text) {
 }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -270,7 +275,8 @@ private:
             replaceAll(svg, "currentColor", color);
             if (e.contains("fill")) replaceAll(svg, "fill=\"none\"", "fill=\"" + e["fill"].get<std::string>() + "\"");
             if (e.contains("strokeWidth"))
-                replaceAll(svg, "stroke-width=\"2\"", "stroke-width=\"" + std::to_string(e["strokeWidth"].get<double>()) + "\"");
+                replaceAll(svg, "stroke-width=\"2\"",
+                           "stroke-width=\"" + std::to_string(e["strokeWidth"].get<double>()) + "\"");
             image = Image::fromSvg(Data::fromString(svg), size);
         } else if (e.contains("file")) {
             std::filesystem::path file = root / "assets" / e["file"].get<std::string>();

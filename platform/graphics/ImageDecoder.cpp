@@ -88,7 +88,8 @@ cairo_surface_t* decodeJpeg(const Data& bytes) {
         jpeg_read_scanlines(&info, rows, 1);
         auto* out = reinterpret_cast<std::uint32_t*>(base + y * stride);
         for (int x = 0; x < w; ++x)
-            out[x] = 0xFF000000u | (std::uint32_t(row[3 * x]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
+            out[x] =
+                0xFF000000u | (std::uint32_t(row[3 * x]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

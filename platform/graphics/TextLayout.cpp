@@ -39,8 +39,8 @@ bool truncates(LineBreakMode mode) {
 void configure(PangoLayout* layout, const std::string& text, const TextStyle& style, double width) {
     pango_layout_set_font_description(layout, style.font.pangoDescription());
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR
-                                                                                        : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(
+        layout, style.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     PangoAlignment align = PANGO_ALIGN_LEFT;
     switch (style.alignment) {
     case TextAlignment::center: align = PANGO_ALIGN_CENTER; break;
@@ -56,9 +56,10 @@ void configure(PangoLayout* layout, const std::string& text, const TextStyle& st
     } else if (width > 0) {
         pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
         if (truncates(style.lineBreakMode) || style.numberOfLines == 1) {
-            PangoEllipsizeMode mode = style.lineBreakMode == LineBreakMode::byTruncatingHead     ? PANGO_ELLIPSIZE_START
-                                      : style.lineBreakMode == LineBreakMode::byTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                                 : PANGO_ELLIPSIZE_END;
+            PangoEllipsizeMode mode = style.lineBreakMode == LineBreakMode::byTruncatingHead ? PANGO_ELLIPSIZE_START
+                                      : style.lineBreakMode == LineBreakMode::byTruncatingMiddle
+                                          ? PANGO_ELLIPSIZE_MIDDLE
+                                          : PANGO_ELLIPSIZE_END;
             if (!truncates(style.lineBreakMode)) mode = PANGO_ELLIPSIZE_NONE;
             pango_layout_set_ellipsize(layout, mode);
             pango_layout_set_height(layout, style.numberOfLines > 0 ? -style.numberOfLines : -1000000);

@@ -14,8 +14,14 @@ namespace platform {
 
 enum class TextAlignment { natural, left, center, right, justified };
 
-enum class LineBreakMode { byWordWrapping, byCharWrapping, byClipping, byTruncatingHead, byTruncatingTail,
-                           byTruncatingMiddle };
+enum class LineBreakMode {
+    byWordWrapping,
+    byCharWrapping,
+    byClipping,
+    byTruncatingHead,
+    byTruncatingTail,
+    byTruncatingMiddle
+};
 
 struct TextStyle {
     Font font = Font::defaultFont();

@@ -45,7 +45,8 @@ std::string oneLine(const YAML::Node& node) {
     out << node;
     std::string text = out.c_str();
     // "{tapOn: Save}" reads better as "tapOn: Save".
-    if (node.IsMap() && text.size() >= 2 && text.front() == '{' && text.back() == '}') text = text.substr(1, text.size() - 2);
+    if (node.IsMap() && text.size() >= 2 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, text.size() - 2);
     return text;
 }
 
@@ -57,8 +58,7 @@ std::string scalar(const YAML::Node& node, const std::string& what) {
 double number(const YAML::Node& node, const std::string& what) {
     try {
         if (node.IsScalar()) return node.as<double>();
-    } catch (const YAML::Exception&) {
-    }
+    } catch (const YAML::Exception&) {}
     fail(node, what + " must be a number");
 }
 
@@ -77,7 +77,8 @@ FlowSelector selector(const YAML::Node& node, const std::string& step, bool allo
         s.point = scalar(node["point"], "point");
     }
     if (node["index"]) s.index = static_cast<int>(number(node["index"], "index"));
-    if (!s.text && !s.id && !s.point) fail(node, step + " needs text" + std::string(allowPoint ? ", id or point" : " or id"));
+    if (!s.text && !s.id && !s.point)
+        fail(node, step + " needs text" + std::string(allowPoint ? ", id or point" : " or id"));
     return s;
 }
 

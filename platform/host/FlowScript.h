@@ -45,15 +45,27 @@ struct FlowSelector {
 
 struct FlowStep {
     enum class Kind {
-        launch, tapOn, inputText, eraseText, pressKey, scroll, scrollUntilVisible, wait, waitUntilVisible,
-        assertVisible, assertNotVisible, takeScreenshot, dumpViewTree, setNetwork
+        launch,
+        tapOn,
+        inputText,
+        eraseText,
+        pressKey,
+        scroll,
+        scrollUntilVisible,
+        wait,
+        waitUntilVisible,
+        assertVisible,
+        assertNotVisible,
+        takeScreenshot,
+        dumpViewTree,
+        setNetwork
     };
     Kind kind = Kind::launch;
-    int number = 0;          // 1-based position in the flow
-    int line = 0;            // 1-based line in the file
-    std::string source;      // the step as written, on one line
-    FlowSelector selector;   // tapOn, scrollUntilVisible, waitUntilVisible, assert*, scroll (id)
-    std::string text;        // inputText, pressKey, takeScreenshot, dumpViewTree, scroll direction, setNetwork
+    int number = 0;                 // 1-based position in the flow
+    int line = 0;                   // 1-based line in the file
+    std::string source;             // the step as written, on one line
+    FlowSelector selector;          // tapOn, scrollUntilVisible, waitUntilVisible, assert*, scroll (id)
+    std::string text;               // inputText, pressKey, takeScreenshot, dumpViewTree, scroll direction, setNetwork
     std::optional<double> number_;  // eraseText count, wait seconds, scroll distance
     std::optional<double> timeout;  // seconds
     std::optional<std::string> scrollViewId;  // scroll, scrollUntilVisible: the scroll view's id

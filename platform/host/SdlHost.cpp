@@ -32,9 +32,7 @@ public:
     void setString(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
 };
 
-double secondsUntil(TimePoint t) {
-    return std::chrono::duration<double>(t - RunLoop::main().now()).count();
-}
+double secondsUntil(TimePoint t) { return std::chrono::duration<double>(t - RunLoop::main().now()).count(); }
 
 }  // namespace
 
@@ -132,7 +130,8 @@ void SdlHost::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) frameWanted_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            frameWanted_ = true;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -177,15 +176,25 @@ void SdlHost::handle(const SDL_Event& e) {
         case SDLK_KP_ENTER: key = EditingKey::enter; break;
         case SDLK_ESCAPE: key = EditingKey::escape; break;
         case SDLK_TAB: key = EditingKey::tab; break;
-        case SDLK_a: if (ctrl) key = EditingKey::selectAll; break;
-        case SDLK_c: if (ctrl) key = EditingKey::copy; break;
-        case SDLK_x: if (ctrl) key = EditingKey::cut; break;
-        case SDLK_v: if (ctrl) key = EditingKey::paste; break;
+        case SDLK_a:
+            if (ctrl) key = EditingKey::selectAll;
+            break;
+        case SDLK_c:
+            if (ctrl) key = EditingKey::copy;
+            break;
+        case SDLK_x:
+            if (ctrl) key = EditingKey::cut;
+            break;
+        case SDLK_v:
+            if (ctrl) key = EditingKey::paste;
+            break;
         case SDLK_F8: {
             // The network conditioner: offline, Wi-Fi, cellular, offline...
             NetworkCondition next = NetworkCondition::offline;
-            if (NetworkConditioner::condition() == NetworkCondition::offline) next = NetworkCondition::wifi;
-            else if (NetworkConditioner::condition() == NetworkCondition::wifi) next = NetworkCondition::cellular;
+            if (NetworkConditioner::condition() == NetworkCondition::offline)
+                next = NetworkCondition::wifi;
+            else if (NetworkConditioner::condition() == NetworkCondition::wifi)
+                next = NetworkCondition::cellular;
             NetworkConditioner::setCondition(next);
             std::cout << "Network: " << NetworkConditioner::nameOf(next) << std::endl;
             break;
@@ -221,8 +230,8 @@ void SdlHost::pump(double maxWaitSeconds) {
 }
 
 void SdlHost::runFor(double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(seconds));
+    auto end = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     do {
         double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         pump(std::max(0.0, left));
@@ -232,7 +241,8 @@ void SdlHost::runFor(double seconds) {
 // Synthetic input goes through SDL's queue like the real mouse and keyboard.
 void SdlHost::touch(Window::TouchPhase phase, Point location) {
     SDL_Event e{};
-    int x = static_cast<int>(std::lround(location.x * factor_)), y = static_cast<int>(std::lround(location.y * factor_));
+    int x = static_cast<int>(std::lround(location.x * factor_)),
+        y = static_cast<int>(std::lround(location.y * factor_));
     if (phase == Window::TouchPhase::moved) {
         e.type = SDL_MOUSEMOTION;
         e.motion.x = x;

@@ -29,7 +29,8 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which) {
 }  // namespace
 
 std::optional<URL> URL::parse(std::string_view text) {
-    if (text.empty() || text.find_first_of(std::string_view("\0\r\n ", 4)) != std::string_view::npos) return std::nullopt;
+    if (text.empty() || text.find_first_of(std::string_view("\0\r\n ", 4)) != std::string_view::npos)
+        return std::nullopt;
     std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
     if (!handle) return std::nullopt;
     const std::string copy(text);
@@ -41,9 +42,11 @@ std::optional<URL> URL::parse(std::string_view text) {
     URL url;
     url.absolute_ = *full;
     url.scheme_ = *scheme;
-    std::transform(url.scheme_.begin(), url.scheme_.end(), url.scheme_.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(url.scheme_.begin(), url.scheme_.end(), url.scheme_.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     url.host_ = *host;
-    if (url.host_.size() >= 2 && url.host_.front() == '[' && url.host_.back() == ']') url.host_ = url.host_.substr(1, url.host_.size() - 2);
+    if (url.host_.size() >= 2 && url.host_.front() == '[' && url.host_.back() == ']')
+        url.host_ = url.host_.substr(1, url.host_.size() - 2);
     if (auto port = part(handle.get(), CURLUPART_PORT)) url.port_ = std::atoi(port->c_str());
     return url;
 }
@@ -64,7 +67,8 @@ std::string percentEncoded(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');

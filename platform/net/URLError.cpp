@@ -15,14 +15,15 @@ const char* describe(URLErrorCode code) {
     case URLErrorCode::networkConnectionLost: return "The network connection was lost.";
     case URLErrorCode::httpTooManyRedirects: return "too many HTTP redirects";
     case URLErrorCode::notConnectedToInternet: return "The Internet connection appears to be offline.";
-    case URLErrorCode::badServerResponse: return "The operation couldn\u2019t be completed. (NSURLErrorDomain error -1011.)";
+    case URLErrorCode::badServerResponse:
+        return "The operation couldn\u2019t be completed. (NSURLErrorDomain error -1011.)";
     case URLErrorCode::dataLengthExceedsMaximum: return "The requested resource exceeds the maximum size allowed.";
     case URLErrorCode::insecureConnectionRefused:
-        return "The resource could not be loaded because plain HTTP is allowed only to this computer; a secure connection is required.";
+        return "The resource could not be loaded because plain HTTP is allowed only to this computer; a secure "
+               "connection is required.";
     case URLErrorCode::secureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
-    case URLErrorCode::serverCertificateUntrusted:
-        return "The certificate for this server is invalid.";
+    case URLErrorCode::serverCertificateUntrusted: return "The certificate for this server is invalid.";
     case URLErrorCode::unknown: break;
     }
     return "An unknown error occurred.";

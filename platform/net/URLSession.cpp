@@ -234,7 +234,9 @@ size_t URLSessionLoader::Transfer::onHeader(char* buffer, size_t size, size_t co
             return 0;  // ends the transfer before anything is reserved
         }
         std::int64_t reservation = std::min<std::int64_t>(length, kMaxReservation);
-        if (maximum) reservation = std::min<std::int64_t>(reservation, static_cast<std::int64_t>(std::min<std::size_t>(*maximum, kMaxReservation)));
+        if (maximum)
+            reservation = std::min<std::int64_t>(
+                reservation, static_cast<std::int64_t>(std::min<std::size_t>(*maximum, kMaxReservation)));
         if (reservation > 0 && t->body.capacity() < static_cast<size_t>(reservation)) {
             try {
                 t->prefaulter.stop();
@@ -560,7 +562,8 @@ URLSession::~URLSession() {
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion) {
-    auto task = std::make_shared<URLSessionDataTask>(loader_, std::move(request), std::move(completion), loader_->nextTaskId());
+    auto task =
+        std::make_shared<URLSessionDataTask>(loader_, std::move(request), std::move(completion), loader_->nextTaskId());
     std::lock_guard lock(tasksMutex_);
     std::erase_if(tasks_, [](const std::weak_ptr<URLSessionDataTask>& weak) {
         auto known = weak.lock();
@@ -574,7 +577,8 @@ std::vector<std::shared_ptr<URLSessionDataTask>> URLSession::allTasks() const {
     std::vector<std::shared_ptr<URLSessionDataTask>> open;
     std::lock_guard lock(tasksMutex_);
     for (const auto& weak : tasks_)
-        if (auto task = weak.lock(); task && task->state() != URLSessionDataTask::State::completed) open.push_back(task);
+        if (auto task = weak.lock(); task && task->state() != URLSessionDataTask::State::completed)
+            open.push_back(task);
     return open;
 }
 

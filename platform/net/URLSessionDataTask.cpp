@@ -35,8 +35,7 @@ void URLSessionDataTask::cancel() {
     case State::running:
         if (loader) loader->cancel(id_);
         break;
-    case State::completed:
-        break;
+    case State::completed: break;
     }
 }
 

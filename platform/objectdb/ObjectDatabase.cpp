@@ -62,8 +62,8 @@ std::int64_t userVersion(ObjectDatabaseConnection& connection, int& rc) {
 std::string tableShape(sqlite3* db, const std::string& table) {
     sqlite3_stmt* statement = nullptr;
     std::string shape;
-    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &statement,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &statement, nullptr) !=
+        SQLITE_OK)
         return shape;
     sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -85,7 +85,8 @@ OpenAttempt openAndPrepare(const ObjectDatabaseConfiguration& configuration) {
     attempt.connection = ObjectDatabaseConnection::open(configuration.fileURL, error);
     if (!attempt.connection) {
         // Without a connection the code is gone; SQLite's message says which case it was.
-        bool unusable = error.find("not a database") != std::string::npos || error.find("malformed") != std::string::npos;
+        bool unusable =
+            error.find("not a database") != std::string::npos || error.find("malformed") != std::string::npos;
         attempt.outcome = unusable ? OpenOutcome::unusableFile : OpenOutcome::failed;
         attempt.reason = error;
         return attempt;
@@ -226,7 +227,8 @@ void ObjectDatabase::openFile() {
 
 std::size_t ObjectDatabase::classIndex(const ObjectClassSchema& schema) const {
     for (std::size_t i = 0; i < configuration_.objectClasses.size(); ++i)
-        if (&configuration_.objectClasses[i] == &schema || configuration_.objectClasses[i].className == schema.className)
+        if (&configuration_.objectClasses[i] == &schema ||
+            configuration_.objectClasses[i].className == schema.className)
             return i;
     return SIZE_MAX;
 }
@@ -246,7 +248,8 @@ std::unique_ptr<ObjectDatabaseConnection> ObjectDatabase::takeConnection() {
     }
     std::string error;
     auto connection = ObjectDatabaseConnection::open(configuration_.fileURL, error);
-    if (!connection) log("Object database: cannot open another connection to " + configuration_.fileURL.string() + ": " + error);
+    if (!connection)
+        log("Object database: cannot open another connection to " + configuration_.fileURL.string() + ": " + error);
     return connection;
 }
 

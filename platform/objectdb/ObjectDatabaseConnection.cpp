@@ -13,7 +13,8 @@ std::unique_ptr<ObjectDatabaseConnection> ObjectDatabaseConnection::open(const s
                                                                          std::string& error) {
     sqlite3* db = nullptr;
     // NOMUTEX: a connection is used by one thread at a time (the pool hands it over under a lock).
-    int rc = sqlite3_open_v2(fileURL.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(fileURL.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -38,9 +39,7 @@ ObjectDatabaseConnection::~ObjectDatabaseConnection() {
     sqlite3_close_v2(db_);
 }
 
-int ObjectDatabaseConnection::execute(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-}
+int ObjectDatabaseConnection::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
 std::string ObjectDatabaseConnection::lastError() const {
     return std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(sqlite3_extended_errcode(db_)) + ")";

@@ -18,11 +18,22 @@ namespace {
 // A failing write transaction is run this many times in all before it is dropped.
 constexpr int kWriteAttempts = 3;
 
-enum Operation : std::uint64_t { selectAll = 1, selectWhere, containsKey, countAll, insertObject, updateObject, begin, commit, rollback };
+enum Operation : std::uint64_t {
+    selectAll = 1,
+    selectWhere,
+    containsKey,
+    countAll,
+    insertObject,
+    updateObject,
+    begin,
+    commit,
+    rollback
+};
 
 std::uint64_t statementKey(std::size_t classIndex, Operation operation, std::uint64_t detail = 0) {
     // 8 bits of class, 8 of operation, 48 of detail (a property index or an update mask).
-    return (std::uint64_t(classIndex) << 56) | (std::uint64_t(operation) << 48) | (detail & ((std::uint64_t{1} << 48) - 1));
+    return (std::uint64_t(classIndex) << 56) | (std::uint64_t(operation) << 48) |
+           (detail & ((std::uint64_t{1} << 48) - 1));
 }
 
 int bindValue(sqlite3_stmt* statement, int position, const ValueRef& value) {
@@ -33,7 +44,8 @@ int bindValue(sqlite3_stmt* statement, int position, const ValueRef& value) {
                 return sqlite3_bind_null(statement, position);
             } else if constexpr (std::is_same_v<T, std::string_view>) {
                 // A null pointer would bind NULL; an empty string stays an empty string.
-                return sqlite3_bind_text64(statement, position, v.data() ? v.data() : "", v.size(), SQLITE_STATIC, SQLITE_UTF8);
+                return sqlite3_bind_text64(statement, position, v.data() ? v.data() : "", v.size(), SQLITE_STATIC,
+                                           SQLITE_UTF8);
             } else if constexpr (std::is_same_v<T, bool>) {
                 return sqlite3_bind_int(statement, position, v ? 1 : 0);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
@@ -69,7 +81,8 @@ ObjectDatabaseHandle::~ObjectDatabaseHandle() {
 
 std::size_t ObjectDatabaseHandle::classIndexOrLog(const ObjectClassSchema& schema) const {
     std::size_t index = database_->classIndex(schema);
-    if (index == SIZE_MAX) log("Object database: class " + schema.className + " is not in this database's configuration");
+    if (index == SIZE_MAX)
+        log("Object database: class " + schema.className + " is not in this database's configuration");
     return index;
 }
 
@@ -78,9 +91,8 @@ void ObjectDatabaseHandle::enumerateObjects(const ObjectClassSchema& schema,
     if (!connection_) return;
     std::size_t index = classIndexOrLog(schema);
     if (index == SIZE_MAX) return;
-    StatementScope statement(connection_->statement(statementKey(index, selectAll), [&] {
-        return selectSql(schema) + " ORDER BY " + quoted(kOrderColumn);
-    }));
+    StatementScope statement(connection_->statement(
+        statementKey(index, selectAll), [&] { return selectSql(schema) + " ORDER BY " + quoted(kOrderColumn); }));
     if (!statement) return;
     ObjectReader reader(statement.get());
     int rc;
@@ -142,9 +154,8 @@ std::size_t ObjectDatabaseHandle::countObjects(const ObjectClassSchema& schema) 
     if (!connection_) return 0;
     std::size_t index = classIndexOrLog(schema);
     if (index == SIZE_MAX) return 0;
-    StatementScope statement(connection_->statement(statementKey(index, countAll), [&] {
-        return "SELECT count(*) FROM " + quoted(schema.className);
-    }));
+    StatementScope statement(connection_->statement(
+        statementKey(index, countAll), [&] { return "SELECT count(*) FROM " + quoted(schema.className); }));
     if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
     return static_cast<std::size_t>(sqlite3_column_int64(statement.get(), 0));
 }
@@ -153,7 +164,8 @@ bool ObjectDatabaseHandle::add(const ObjectClassSchema& schema, ValueRefs values
     if (!connection_ || !inWrite_ || writeFailed_) return false;
     std::size_t index = classIndexOrLog(schema);
     if (index == SIZE_MAX || values.size() != schema.properties.size()) return false;
-    StatementScope statement(connection_->statement(statementKey(index, insertObject), [&] { return insertSql(schema); }));
+    StatementScope statement(
+        connection_->statement(statementKey(index, insertObject), [&] { return insertSql(schema); }));
     if (!statement) {
         writeFailed_ = true;
         return false;
@@ -215,7 +227,8 @@ bool ObjectDatabaseHandle::write(const std::function<void()>& block) {
         ~WriteScope() { --openWritesOnThisThread; }
     } scope;
     auto run = [&](Operation operation, const char* sql) {
-        StatementScope statement(connection_->statement(statementKey(0xff, operation), [&] { return std::string(sql); }));
+        StatementScope statement(
+            connection_->statement(statementKey(0xff, operation), [&] { return std::string(sql); }));
         return statement ? sqlite3_step(statement.get()) : SQLITE_ERROR;
     };
     std::lock_guard lock(database_->writeMutex_);

@@ -53,7 +53,8 @@ public:
 
 private:
     friend class ObjectDatabase;
-    ObjectDatabaseHandle(std::shared_ptr<ObjectDatabase> database, std::unique_ptr<ObjectDatabaseConnection> connection);
+    ObjectDatabaseHandle(std::shared_ptr<ObjectDatabase> database,
+                         std::unique_ptr<ObjectDatabaseConnection> connection);
     std::size_t classIndexOrLog(const ObjectClassSchema& schema) const;
 
     std::shared_ptr<ObjectDatabase> database_;

@@ -9,18 +9,18 @@ namespace platform {
 namespace {
 const char* columnType(PropertyType type) {
     switch (type) {
-        case PropertyType::string: return "TEXT";
-        case PropertyType::boolean: return "INTEGER";
-        case PropertyType::integer: return "INTEGER";
-        case PropertyType::data: return "BLOB";
+    case PropertyType::string: return "TEXT";
+    case PropertyType::boolean: return "INTEGER";
+    case PropertyType::integer: return "INTEGER";
+    case PropertyType::data: return "BLOB";
     }
     return "BLOB";
 }
 const char* defaultValue(PropertyType type) {
     switch (type) {
-        case PropertyType::string: return "''";
-        case PropertyType::data: return "X''";
-        default: return "0";
+    case PropertyType::string: return "''";
+    case PropertyType::data: return "X''";
+    default: return "0";
     }
 }
 }  // namespace
@@ -48,7 +48,8 @@ std::string createTableSql(const ObjectClassSchema& schema) {
     for (std::size_t i = 0; i < schema.properties.size(); ++i) {
         const ObjectProperty& p = schema.properties[i];
         sql += ", " + quoted(p.name) + " " + columnType(p.type);
-        if (i == schema.primaryKeyIndex) sql += " NOT NULL UNIQUE";
+        if (i == schema.primaryKeyIndex)
+            sql += " NOT NULL UNIQUE";
         else if (p.optionality == ObjectProperty::Optionality::required)
             sql += std::string(" NOT NULL DEFAULT ") + defaultValue(p.type);
     }
@@ -86,7 +87,8 @@ std::string updateSql(const ObjectClassSchema& schema, std::uint64_t mask) {
         if (parameter > 1) sql += ", ";
         sql += quoted(schema.properties[i].name) + " = ?" + std::to_string(parameter++);
     }
-    return sql + " WHERE " + quoted(schema.properties[schema.primaryKeyIndex].name) + " = ?" + std::to_string(parameter);
+    return sql + " WHERE " + quoted(schema.properties[schema.primaryKeyIndex].name) + " = ?" +
+           std::to_string(parameter);
 }
 
 }  // namespace platform

@@ -39,7 +39,8 @@ struct ContentCache {
 // When it is new, was drawn at another scale or is `stale`, `draw` draws it again on a context
 // that starts cleared and scaled to points.
 template <class Draw>
-std::shared_ptr<ContentCache> refreshCache(std::shared_ptr<void>& slot, int width, int height, double scale, bool stale, Draw&& draw) {
+std::shared_ptr<ContentCache> refreshCache(std::shared_ptr<void>& slot, int width, int height, double scale, bool stale,
+                                           Draw&& draw) {
     auto cache = std::static_pointer_cast<ContentCache>(slot);
     const bool resized = !cache || cache->width != width || cache->height != height;
     if (resized) {
@@ -75,9 +76,7 @@ bool allOpaque(cairo_surface_t* surface) {
     return true;
 }
 
-double secondsNow() {
-    return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count();
-}
+double secondsNow() { return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count(); }
 
 void drawLayerTree(cairo_t* cr, const Layer& layer, bool isRoot) {
     if (layer.isHidden() || layer.opacity() <= 0) return;
@@ -163,16 +162,17 @@ void Renderer::compositeContent(cairo_t* cr, View& view, double alpha) {
     int ph = static_cast<int>(std::ceil(b.height() * scale_ - 1e-6));
     if (pw <= 0 || ph <= 0) return;
     auto& state = view.renderState();
-    const auto cache = refreshCache(state.cache, pw, ph, scale_, state.contentDirty, [&](cairo_t* c, ContentCache& fresh) {
-        if (view.layer().masksToBounds()) {
-            view.layer().addShapePath(c, {0, 0, b.width(), b.height()});
-            cairo_clip(c);
-        }
-        drawContent(c, view);
-        // Only big surfaces are worth the check: they are the ones a plain copy speeds up.
-        fresh.opaque = pw * ph >= 200000 && allOpaque(fresh.surface);
-        state.contentDirty = false;
-    });
+    const auto cache =
+        refreshCache(state.cache, pw, ph, scale_, state.contentDirty, [&](cairo_t* c, ContentCache& fresh) {
+            if (view.layer().masksToBounds()) {
+                view.layer().addShapePath(c, {0, 0, b.width(), b.height()});
+                cairo_clip(c);
+            }
+            drawContent(c, view);
+            // Only big surfaces are worth the check: they are the ones a plain copy speeds up.
+            fresh.opaque = pw * ph >= 200000 && allOpaque(fresh.surface);
+            state.contentDirty = false;
+        });
     paintSurface(cr, cache->surface, alpha, cache->opaque);
 }
 
@@ -257,10 +257,11 @@ void Renderer::drawSubtreeCached(cairo_t* cr, View& view, cairo_surface_t* targe
     int pw = static_cast<int>(std::ceil(b.width() * scale_ - 1e-6));
     int ph = static_cast<int>(std::ceil(b.height() * scale_ - 1e-6));
     if (pw <= 0 || ph <= 0) return;
-    const auto cache = refreshCache(view.renderState().subtreeCache, pw, ph, scale_, false, [&](cairo_t* c, ContentCache&) {
-        drawInside(c, view, target, now, 1);
-        ++stats_.subtreesDrawn;
-    });
+    const auto cache =
+        refreshCache(view.renderState().subtreeCache, pw, ph, scale_, false, [&](cairo_t* c, ContentCache&) {
+            drawInside(c, view, target, now, 1);
+            ++stats_.subtreesDrawn;
+        });
     paintSurface(cr, cache->surface, alpha, false);
 }
 
@@ -327,8 +328,8 @@ void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double
         rs.subtreeCache.reset();
     }
     // One surface to paint takes the alpha itself; anything more is grouped first.
-    bool single = kept || (view.subviews().empty() && layer.borderWidth() <= 0 &&
-                           !dynamic_cast<const VisualEffectView*>(&view));
+    bool single =
+        kept || (view.subviews().empty() && layer.borderWidth() <= 0 && !dynamic_cast<const VisualEffectView*>(&view));
     bool group = transitioning || (alpha < 0.999 && !single);
     double paintAlpha = group ? 1.0 : alpha;
     if (group) {

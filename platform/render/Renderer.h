@@ -33,9 +33,9 @@ public:
 
     struct Stats {
         int viewsComposited = 0;
-        int contentsDrawn = 0;   // views whose content was drawn (not taken from the cache)
+        int contentsDrawn = 0;  // views whose content was drawn (not taken from the cache)
         int blurs = 0;
-        int subtreesDrawn = 0;   // kept subtrees drawn again
+        int subtreesDrawn = 0;  // kept subtrees drawn again
     };
     const Stats& lastFrameStats() const { return stats_; }
 

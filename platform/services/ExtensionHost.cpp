@@ -121,8 +121,10 @@ int extensionMain(int argc, char** argv) {
     if (const char* v = std::getenv("VELMORA_EXTENSION_TIME_LIMIT")) limit = std::atof(v);
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--info" && i + 1 < argc) infoPath = argv[++i];
-        else if (arg == "--time-limit" && i + 1 < argc) limit = std::atof(argv[++i]);
+        if (arg == "--info" && i + 1 < argc)
+            infoPath = argv[++i];
+        else if (arg == "--time-limit" && i + 1 < argc)
+            limit = std::atof(argv[++i]);
         else if (arg == "-h" || arg == "--help") {
             usage(argv[0]);
             return 0;

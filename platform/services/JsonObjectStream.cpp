@@ -24,9 +24,12 @@ std::string withoutSpaces(std::string_view json) {
     for (char c : json) {
         if (inString) {
             out += c;
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (!isSpace(c)) {
             out += c;
             inString = c == '"';
@@ -159,8 +162,10 @@ public:
 private:
     bool atEnd() const {
         if (!state_) return true;
-        if (state_->source->offset() >= state_->maxBytes) state_->overflowed = true;
-        else if (state_->source->available()) return false;
+        if (state_->source->offset() >= state_->maxBytes)
+            state_->overflowed = true;
+        else if (state_->source->available())
+            return false;
         state_->reachedEnd = true;
         return true;
     }
@@ -298,13 +303,18 @@ std::optional<JsonObjectStream::Item> JsonObjectStream::next() {
         // The parser reads one byte beyond a number, unless the input ended there.
         if (collector.topIsNumber && !state.reachedEnd) source.unread();
         source.endObject();
-        if (collector.topIsObject) item.members = std::move(collector.members);
-        else item.error = "not a JSON object";
+        if (collector.topIsObject)
+            item.members = std::move(collector.members);
+        else
+            item.error = "not a JSON object";
         return item;
     }
-    if (collector.tooDeep) item.error = "nested more than " + std::to_string(limits_.maxDepth) + " levels deep";
-    else if (state.overflowed) item.error = "larger than " + std::to_string(limits_.maxBytes) + " bytes";
-    else item.error = "not valid JSON on line " + std::to_string(source.lastLine()) + ": " + collector.syntaxError;
+    if (collector.tooDeep)
+        item.error = "nested more than " + std::to_string(limits_.maxDepth) + " levels deep";
+    else if (state.overflowed)
+        item.error = "larger than " + std::to_string(limits_.maxBytes) + " bytes";
+    else
+        item.error = "not valid JSON on line " + std::to_string(source.lastLine()) + ": " + collector.syntaxError;
     // Keep nothing of the rest of a line that is skipped (it may be as long as the input).
     const bool rewind = source.lastLine() > item.line;
     const bool atLineStart = rewind || source.lastEndsLine();

@@ -52,10 +52,14 @@ std::optional<NotificationContent> NotificationContent::fromMembers(std::vector<
     for (auto& member : members) {
         const std::string& name = member.name;
         std::string& json = member.json;
-        if (name == "title") ok = text(json, content.title_);
-        else if (name == "subtitle") ok = text(json, content.subtitle_);
-        else if (name == "body") ok = text(json, content.body_);
-        else if (name == "sound") content.sound_ = isNull(json) ? std::string() : std::move(json);
+        if (name == "title")
+            ok = text(json, content.title_);
+        else if (name == "subtitle")
+            ok = text(json, content.subtitle_);
+        else if (name == "body")
+            ok = text(json, content.body_);
+        else if (name == "sound")
+            content.sound_ = isNull(json) ? std::string() : std::move(json);
         else if (name == "badge") {
             ok = isNull(json) || isNumber(json);
             content.badge_ = isNull(json) ? std::string() : std::move(json);
@@ -67,7 +71,9 @@ std::optional<NotificationContent> NotificationContent::fromMembers(std::vector<
         }
         if (!ok) {
             if (error)
-                *error = "\"title\", \"subtitle\" and \"body\" must be strings, \"badge\" a number and \"userInfo\" an object";
+                *error =
+                    "\"title\", \"subtitle\" and \"body\" must be strings, \"badge\" a number and \"userInfo\" an "
+                    "object";
             return std::nullopt;
         }
     }

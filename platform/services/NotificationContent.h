@@ -41,7 +41,8 @@ public:
 
     // Reads the content members of a request's top-level members ("identifier" is not one of
     // them); an error text when they have the wrong types.
-    static std::optional<NotificationContent> fromMembers(std::vector<JsonMember> members, std::string* error = nullptr);
+    static std::optional<NotificationContent> fromMembers(std::vector<JsonMember> members,
+                                                          std::string* error = nullptr);
     // The members as the text of a JSON object's inside: title, subtitle, body, sound and badge
     // when present, userInfo, then the other members.
     std::string jsonMembers() const;
@@ -80,7 +81,8 @@ public:
 
     // {"identifier": "...", "title": "...", "subtitle": "...", "body": "...", "sound": ...,
     //  "badge": ..., "userInfo": {...}, ...}; an error text when it is not such an object.
-    static std::optional<NotificationRequest> fromMembers(std::vector<JsonMember> members, std::string* error = nullptr);
+    static std::optional<NotificationRequest> fromMembers(std::vector<JsonMember> members,
+                                                          std::string* error = nullptr);
     static std::optional<NotificationRequest> parse(std::string_view json, std::string* error = nullptr);
 
     // One line of JSON: the request's identifier followed by the members of `delivered`.

@@ -99,9 +99,12 @@ std::optional<Json> parsePropertyList(std::string_view xml, std::string* error) 
         why = "not well-formed XML";
     } else {
         const xmlNode* root = xmlDocGetRootElement(doc.get());
-        if (!root || !named(root, "plist")) why = "the root element is not <plist>";
-        else if (const xmlNode* top = nextElement(root->children); !top) why = "an empty property list";
-        else result = valueOf(top, why);
+        if (!root || !named(root, "plist"))
+            why = "the root element is not <plist>";
+        else if (const xmlNode* top = nextElement(root->children); !top)
+            why = "an empty property list";
+        else
+            result = valueOf(top, why);
     }
     if (!result && error) *error = why;
     return result;

@@ -12,9 +12,7 @@ namespace platform {
 
 namespace {
 
-double secondsNow() {
-    return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count();
-}
+double secondsNow() { return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count(); }
 
 struct Group {
     std::function<void(bool)> completion;
@@ -42,10 +40,10 @@ View::TransitionSnapshotter& transitionSnapshotter() {
 double eased(double t, AnimationOptions options) {
     unsigned curve = (static_cast<unsigned>(options) >> 16) & 0xF;
     switch (curve) {
-    case 1: return t * t;                       // ease in
-    case 2: return 1 - (1 - t) * (1 - t);       // ease out
-    case 3: return t;                           // linear
-    default: return t * t * (3 - 2 * t);        // ease in-out
+    case 1: return t * t;                  // ease in
+    case 2: return 1 - (1 - t) * (1 - t);  // ease out
+    case 3: return t;                      // linear
+    default: return t * t * (3 - 2 * t);   // ease in-out
     }
 }
 
@@ -100,9 +98,10 @@ struct Animator {
                 auto view = weak.lock();
                 if (!view || !view->animations_) continue;
                 auto& tracks = view->animations_->tracks;
-                tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
-                                            [&](const View::Animations::Track& t) { return now >= t.start + t.duration; }),
-                             tracks.end());
+                tracks.erase(
+                    std::remove_if(tracks.begin(), tracks.end(),
+                                   [&](const View::Animations::Track& t) { return now >= t.start + t.duration; }),
+                    tracks.end());
                 bool transitioning = view->renderState().transitionSnapshot != nullptr;
                 if (tracks.empty() && !transitioning) continue;
                 view->setNeedsComposite();
@@ -121,8 +120,9 @@ void View::animatableChanged(AnimatedProperty property, AnimatedValue from) {
         // A change outside an animation ends a running animation of that property.
         if (animations_) {
             auto& t = animations_->tracks;
-            t.erase(std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }),
-                    t.end());
+            t.erase(
+                std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }),
+                t.end());
         }
         return;
     }
@@ -136,7 +136,8 @@ void View::animatableChanged(AnimatedProperty property, AnimatedValue from) {
     track.options = c.options;
     track.group = c.group;
     auto& t = animations_->tracks;
-    t.erase(std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }), t.end());
+    t.erase(std::remove_if(t.begin(), t.end(), [&](const Animations::Track& x) { return x.property == property; }),
+            t.end());
     t.push_back(track);
     Animator::shared().track(*this);
 }
@@ -231,8 +232,8 @@ AffineTransform View::presentationTransform() const {
     double p = Animations::progress(*t, now);
     const AffineTransform& f = std::get<AffineTransform>(t->from);
     const AffineTransform& m = transform_;
-    return {f.a + (m.a - f.a) * p,    f.b + (m.b - f.b) * p,    f.c + (m.c - f.c) * p,
-            f.d + (m.d - f.d) * p,    f.tx + (m.tx - f.tx) * p, f.ty + (m.ty - f.ty) * p};
+    return {f.a + (m.a - f.a) * p, f.b + (m.b - f.b) * p,    f.c + (m.c - f.c) * p,
+            f.d + (m.d - f.d) * p, f.tx + (m.tx - f.tx) * p, f.ty + (m.ty - f.ty) * p};
 }
 
 Color View::presentationBackgroundColor() const { return layer_->backgroundColor(); }

@@ -45,15 +45,16 @@ double strength::fromPriority(double priority) {
     return std::pow(10.0, 9.0 * (p - 1.0) / 998.0);
 }
 
-SolverConstraint::SolverConstraint(SolverExpression lhs, SolverRelation relation, SolverExpression rhs,
-                                   double strength, std::string label) {
+SolverConstraint::SolverConstraint(SolverExpression lhs, SolverRelation relation, SolverExpression rhs, double strength,
+                                   std::string label) {
     auto state = std::make_shared<State>();
     state->expression = std::move(lhs);
     state->expression -= rhs;
     // Merge repeated variables so that the row sees each once.
     std::vector<SolverTerm> merged;
     for (const auto& t : state->expression.terms) {
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const SolverTerm& m) { return m.variable == t.variable; });
+        auto it =
+            std::find_if(merged.begin(), merged.end(), [&](const SolverTerm& m) { return m.variable == t.variable; });
         if (it == merged.end())
             merged.push_back(t);
         else

@@ -14,8 +14,8 @@ enum class LayoutDirection { leftToRight, rightToLeft };
 struct Device {
     std::string name;
     UserInterfaceIdiom userInterfaceIdiom = UserInterfaceIdiom::phone;
-    Size screenSize;        // points, portrait
-    double scale = 1;       // pixels per point
+    Size screenSize;   // points, portrait
+    double scale = 1;  // pixels per point
     EdgeInsets safeAreaInsets;
     LayoutDirection layoutDirection = LayoutDirection::leftToRight;
 

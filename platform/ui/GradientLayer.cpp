@@ -32,9 +32,8 @@ void GradientLayer::drawInContext(cairo_t* cr) const {
     Layer::drawInContext(cr);
     if (colors_.empty()) return;
     Rect b = bounds();
-    cairo_pattern_t* pattern =
-        cairo_pattern_create_linear(b.width() * startPoint_.x, b.height() * startPoint_.y, b.width() * endPoint_.x,
-                                    b.height() * endPoint_.y);
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(b.width() * startPoint_.x, b.height() * startPoint_.y,
+                                                           b.width() * endPoint_.x, b.height() * endPoint_.y);
     std::size_t n = colors_.size();
     for (std::size_t i = 0; i < n; ++i) {
         double offset = locations_.size() == n ? locations_[i] : (n == 1 ? 0.0 : double(i) / double(n - 1));

@@ -127,8 +127,10 @@ void LayoutConstraint::setActive(bool active) {
 void LayoutConstraint::setPending(bool pending) {
     if (pending == pending_) return;
     pending_ = pending;
-    if (pending) ++pendingConstraints;
-    else --pendingConstraints;
+    if (pending)
+        ++pendingConstraints;
+    else
+        --pendingConstraints;
 }
 
 View* LayoutConstraint::owningViewIfAlive(bool first) const {
@@ -204,7 +206,8 @@ std::string LayoutConstraint::description() const {
             text += number;
         }
         if (constant_ != 0) {
-            std::snprintf(number, sizeof number, " %s %g", constant_ < 0 ? "-" : "+", constant_ < 0 ? -constant_ : constant_);
+            std::snprintf(number, sizeof number, " %s %g", constant_ < 0 ? "-" : "+",
+                          constant_ < 0 ? -constant_ : constant_);
             text += number;
         }
     } else {

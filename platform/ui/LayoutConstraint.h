@@ -2,7 +2,8 @@
 // Constraints between layout items (views and layout guides), made from anchors:
 //
 //   NSLayoutConstraint::activate({
-//       title->leadingAnchor().constraint(equalTo: ...)  ->  title->leadingAnchor().constraint(equalTo(bar->leadingAnchor()), 16),
+//       title->leadingAnchor().constraint(equalTo: ...)  ->
+//       title->leadingAnchor().constraint(equalTo(bar->leadingAnchor()), 16),
 //       icon->widthAnchor().constraint(equalToConstant(24)),
 //   });
 //
@@ -23,7 +24,17 @@ class LayoutItem;
 class View;
 
 enum class LayoutAttribute {
-    notAnAttribute, left, right, top, bottom, leading, trailing, width, height, centerX, centerY
+    notAnAttribute,
+    left,
+    right,
+    top,
+    bottom,
+    leading,
+    trailing,
+    width,
+    height,
+    centerX,
+    centerY
 };
 
 enum class LayoutRelation { lessThanOrEqual = -1, equal = 0, greaterThanOrEqual = 1 };
@@ -33,7 +44,7 @@ struct LayoutPriority {
     float rawValue = 1000;
     constexpr LayoutPriority() = default;
     constexpr LayoutPriority(float value) : rawValue(value) {}  // NOLINT: numbers are priorities
-    constexpr operator float() const { return rawValue; }        // NOLINT
+    constexpr operator float() const { return rawValue; }       // NOLINT
     static const LayoutPriority required;
     static const LayoutPriority defaultHigh;
     static const LayoutPriority dragThatCanResizeScene;
@@ -61,7 +72,7 @@ public:
     static void deactivate(std::initializer_list<LayoutConstraintPtr> constraints);
     static void deactivate(const std::vector<LayoutConstraintPtr>& constraints);
 
-    LayoutItem* firstItem() const;   // null once the item is gone
+    LayoutItem* firstItem() const;  // null once the item is gone
     LayoutItem* secondItem() const;
     LayoutAttribute firstAttribute() const { return firstAttribute_; }
     LayoutAttribute secondAttribute() const { return secondAttribute_; }

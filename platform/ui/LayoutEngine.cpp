@@ -18,8 +18,7 @@ bool differs(const Rect& a, const Rect& b) {
            differs(a.height(), b.height());
 }
 bool differs(const EdgeInsets& a, const EdgeInsets& b) {
-    return differs(a.top, b.top) || differs(a.left, b.left) || differs(a.bottom, b.bottom) ||
-           differs(a.right, b.right);
+    return differs(a.top, b.top) || differs(a.left, b.left) || differs(a.bottom, b.bottom) || differs(a.right, b.right);
 }
 
 void collect(View& view, std::vector<View*>& out) {
@@ -36,9 +35,7 @@ LayoutEngine::~LayoutEngine() {
         if (view->engineState().engine == this) view->engineState().engine = nullptr;
 }
 
-bool LayoutEngine::manages(const View& view) const {
-    return generated_.count(const_cast<View*>(&view)) != 0;
-}
+bool LayoutEngine::manages(const View& view) const { return generated_.count(const_cast<View*>(&view)) != 0; }
 
 void LayoutEngine::viewDestroyed(View* view) {
     auto it = generated_.find(view);
@@ -59,9 +56,9 @@ SolverConstraint LayoutEngine::translate(const LayoutConstraint& c) const {
     SolverExpression lhs = c.firstItem()->expressionFor(c.firstAttribute(), rtl);
     SolverExpression rhs(c.constant());
     if (c.secondItem()) rhs = c.secondItem()->expressionFor(c.secondAttribute(), rtl) * c.multiplier() + c.constant();
-    SolverRelation relation = c.relation() == LayoutRelation::equal          ? SolverRelation::equal
+    SolverRelation relation = c.relation() == LayoutRelation::equal             ? SolverRelation::equal
                               : c.relation() == LayoutRelation::lessThanOrEqual ? SolverRelation::lessOrEqual
-                                                                              : SolverRelation::greaterOrEqual;
+                                                                                : SolverRelation::greaterOrEqual;
     return SolverConstraint(std::move(lhs), relation, std::move(rhs), strength::fromPriority(c.priority()),
                             c.description());
 }
@@ -70,7 +67,9 @@ void LayoutEngine::rebuildGenerated(View& view, std::vector<SolverConstraint>& o
     const auto& v = view.layoutVariables();
     auto equal = [&](SolverExpression lhs, SolverExpression rhs, double s, const char* what) {
         out.emplace_back(std::move(lhs), SolverRelation::equal, std::move(rhs), s,
-                         std::string("<View:") + (view.accessibilityIdentifier().empty() ? "" : view.accessibilityIdentifier()) + ">." + what);
+                         std::string("<View:") +
+                             (view.accessibilityIdentifier().empty() ? "" : view.accessibilityIdentifier()) + ">." +
+                             what);
     };
     View* super = view.superview();
     Rect frame = view.untransformedFrame();
@@ -93,8 +92,8 @@ void LayoutEngine::rebuildGenerated(View& view, std::vector<SolverConstraint>& o
             equal(v.width, SolverExpression(s.width) - (frame.x() + margins.right), kRequired, "autoresizing.width");
         } else if (flexL && !flexR && !flexW) {
             equal(v.width, frame.width(), kRequired, "autoresizing.width");
-            equal(SolverExpression(v.left) + v.width, SolverExpression(s.left) + SolverExpression(s.width) - margins.right,
-                  kRequired, "autoresizing.x");
+            equal(SolverExpression(v.left) + v.width,
+                  SolverExpression(s.left) + SolverExpression(s.width) - margins.right, kRequired, "autoresizing.x");
         } else {
             equal(v.left, SolverExpression(s.left) + frame.x(), kRequired, "autoresizing.x");
             equal(v.width, frame.width(), kRequired, "autoresizing.width");
@@ -104,11 +103,12 @@ void LayoutEngine::rebuildGenerated(View& view, std::vector<SolverConstraint>& o
         bool flexB = contains(mask, AutoresizingMask::flexibleBottomMargin);
         if (flexH && !flexT) {
             equal(v.top, SolverExpression(s.top) + frame.y(), kRequired, "autoresizing.y");
-            equal(v.height, SolverExpression(s.height) - (frame.y() + margins.bottom), kRequired, "autoresizing.height");
+            equal(v.height, SolverExpression(s.height) - (frame.y() + margins.bottom), kRequired,
+                  "autoresizing.height");
         } else if (flexT && !flexB && !flexH) {
             equal(v.height, frame.height(), kRequired, "autoresizing.height");
-            equal(SolverExpression(v.top) + v.height, SolverExpression(s.top) + SolverExpression(s.height) - margins.bottom,
-                  kRequired, "autoresizing.y");
+            equal(SolverExpression(v.top) + v.height,
+                  SolverExpression(s.top) + SolverExpression(s.height) - margins.bottom, kRequired, "autoresizing.y");
         } else {
             equal(v.top, SolverExpression(s.top) + frame.y(), kRequired, "autoresizing.y");
             equal(v.height, frame.height(), kRequired, "autoresizing.height");

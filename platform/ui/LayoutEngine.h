@@ -15,8 +15,8 @@ namespace platform {
 struct View::EngineState {
     LayoutEngine* engine = nullptr;
     bool generatedDirty = true;
-    double measuredWidth = -1;      // width the intrinsic height was measured for
-    EdgeInsets safeAreaInsets;      // as given to the safe-area guide
+    double measuredWidth = -1;  // width the intrinsic height was measured for
+    EdgeInsets safeAreaInsets;  // as given to the safe-area guide
 };
 
 class LayoutEngine {

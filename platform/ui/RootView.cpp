@@ -5,9 +5,7 @@
 
 namespace platform {
 
-RootView::RootView(const Device& device) : View(device.screenBounds()), device_(device) {
-    window_ = this;
-}
+RootView::RootView(const Device& device) : View(device.screenBounds()), device_(device) { window_ = this; }
 
 RootView::~RootView() { *alive_ = false; }
 

@@ -436,7 +436,9 @@ void View::updateConstraintsSubtree() {
 }
 
 void View::layoutIfNeeded() {
-    requireMainThread(); rootAncestor()->runLayoutPass(); }
+    requireMainThread();
+    rootAncestor()->runLayoutPass();
+}
 
 namespace {
 bool anyLayoutWork(const View& v) {

@@ -41,18 +41,24 @@ const char* kMods =
 
 TEST_F(CatalogTool, CheckPrintsRecordsOrTheReason) {
     EXPECT_EQ(run(checkCommand(), {"mods", write("mods.json", kMods)}), success);
-    EXPECT_EQ(out_.str(),
-              R"({"id":"a","image":"a.png","title":"A","description":"d","file":"a.zip","isLastAdded":true,"isFavorite":null,"imageData":null})"
-              "\n"
-              R"({"id":"b","image":"b.png","title":"B","description":"d","file":"b.zip","isLastAdded":false,"isFavorite":true,"imageData":null})"
-              "\n");
+    EXPECT_EQ(
+        out_.str(),
+        R"({"id":"a","image":"a.png","title":"A","description":"d","file":"a.zip","isLastAdded":true,"isFavorite":null,"imageData":null})"
+        "\n"
+        R"({"id":"b","image":"b.png","title":"B","description":"d","file":"b.zip","isLastAdded":false,"isFavorite":true,"imageData":null})"
+        "\n");
 
     EXPECT_EQ(run(checkCommand(), {"cars", write("cars.json", kMods)}), failure);  // the cars keys are missing
     EXPECT_NE(err_.str().find("CarsJSON: keyNotFound at mods.cars"), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str(), "");
 
-    EXPECT_EQ(run(checkCommand(), {"servers", write("s.json", R"({"characters":{"servers":[{"iolh":"S","ij39bf":"EU","jluyvx9v":"1.2.3.4:5"}]}})")}), success);
-    EXPECT_EQ(out_.str(), R"({"id":"12345","title":"S","region":"EU","ip":"1.2.3.4:5"})" "\n");
+    EXPECT_EQ(
+        run(checkCommand(),
+            {"servers",
+             write("s.json", R"({"characters":{"servers":[{"iolh":"S","ij39bf":"EU","jluyvx9v":"1.2.3.4:5"}]}})")}),
+        success);
+    EXPECT_EQ(out_.str(), R"({"id":"12345","title":"S","region":"EU","ip":"1.2.3.4:5"})"
+                          "\n");
 }
 
 TEST_F(CatalogTool, BadArgumentsAndFilesGetAClearMessage) {
@@ -74,7 +80,9 @@ TEST_F(CatalogTool, BadArgumentsAndFilesGetAClearMessage) {
         {storeCommand(), {"drop", "mods"}, usageError, "usage"},
         {storeCommand(), {"import", "boats", "f"}, usageError, "unknown kind"},
         {storeCommand(), {"list", "mods", "--db"}, usageError, "--db needs a path"},
-        {storeCommand(), {"import", "mods", write("mods.json", kMods), "--db", "/no/such/dir/x.db"}, failure,
+        {storeCommand(),
+         {"import", "mods", write("mods.json", kMods), "--db", "/no/such/dir/x.db"},
+         failure,
          "cannot use the database /no/such/dir/x.db: the folder /no/such/dir does not exist"},
     };
     for (const Case& c : cases) {
@@ -90,17 +98,19 @@ TEST_F(CatalogTool, ImportTwiceKeepsTheFavourite) {
     ASSERT_EQ(run(storeCommand(), {"import", "mods", write("mods.json", kMods), "--db", db}), success);
     EXPECT_EQ(out_.str(), "merged 2 mods records into " + db + "; the store holds 2\n");
     MainMPRealmService::shared().setFavorite("a", true);
-    std::string second = R"({"mods":{"mods":[{"8lvy5owh":"c.png","yx5g":"C","4mks":"d","o9aeciejrt":"c.zip","Last added":true},)"
-                         R"({"8lvy5owh":"a.png","yx5g":"A2","4mks":"d","o9aeciejrt":"a.zip","Last added":false,"isFavorite":false}]}})";
+    std::string second =
+        R"({"mods":{"mods":[{"8lvy5owh":"c.png","yx5g":"C","4mks":"d","o9aeciejrt":"c.zip","Last added":true},)"
+        R"({"8lvy5owh":"a.png","yx5g":"A2","4mks":"d","o9aeciejrt":"a.zip","Last added":false,"isFavorite":false}]}})";
     ASSERT_EQ(run(storeCommand(), {"import", "mods", write("second.json", second), "--db", db}), success);
     ASSERT_EQ(run(storeCommand(), {"list", "mods", "--db", db}), success);
-    EXPECT_EQ(out_.str(),
-              R"({"id":"a","image":"a.png","title":"A2","description":"d","file":"a.zip","isLastAdded":false,"isFavorite":true,"imageData":null})"
-              "\n"
-              R"({"id":"b","image":"b.png","title":"B","description":"d","file":"b.zip","isLastAdded":false,"isFavorite":true,"imageData":null})"
-              "\n"
-              R"({"id":"c","image":"c.png","title":"C","description":"d","file":"c.zip","isLastAdded":true,"isFavorite":false,"imageData":null})"
-              "\n");
+    EXPECT_EQ(
+        out_.str(),
+        R"({"id":"a","image":"a.png","title":"A2","description":"d","file":"a.zip","isLastAdded":false,"isFavorite":true,"imageData":null})"
+        "\n"
+        R"({"id":"b","image":"b.png","title":"B","description":"d","file":"b.zip","isLastAdded":false,"isFavorite":true,"imageData":null})"
+        "\n"
+        R"({"id":"c","image":"c.png","title":"C","description":"d","file":"c.zip","isLastAdded":true,"isFavorite":false,"imageData":null})"
+        "\n");
 }
 
 TEST_F(CatalogTool, UnreadableDatabaseIsReportedAndLeftAlone) {

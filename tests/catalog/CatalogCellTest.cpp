@@ -35,7 +35,9 @@ ImagePtr picture() {
 
 struct Recorder : DetailContentScreenViewCallbackerDelegate {
     std::vector<std::pair<std::string, bool>> calls;
-    void favoriteStatusChanged(const std::string& modId, bool isFavorite) override { calls.emplace_back(modId, isFavorite); }
+    void favoriteStatusChanged(const std::string& modId, bool isFavorite) override {
+        calls.emplace_back(modId, isFavorite);
+    }
 };
 
 std::string heartImage(ReusableCollectionCellForBasicMainStructes& cell) {
@@ -145,8 +147,8 @@ TEST(CatalogCell, LaysOutPictureHeartAndTitleForEachIdiom) {
         Size size;
         double pictureHeight, heart, titleSize;
     };
-    for (const Case& c : {Case{Device::phone(), {169, 253.5}, 134, 32, 18},
-                          Case{Device::tablet(), {298.67, 507.73}, 210, 48, 24}}) {
+    for (const Case& c :
+         {Case{Device::phone(), {169, 253.5}, 134, 32, 18}, Case{Device::tablet(), {298.67, 507.73}, 210, 48, 24}}) {
         DeviceScope scope(c.device);
         auto window = View::make<Window>(c.device);
         auto cell = platform::View::make<ReusableCollectionCellForBasicMainStructes>(Rect{{20, 40}, c.size});

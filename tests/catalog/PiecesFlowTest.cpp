@@ -66,13 +66,15 @@ TEST_P(PiecesFlow, Passes) {
         json seven = one(tree("search-seven"), "type", "FilteredSearchableDropingDownInterface");
         EXPECT_EQ(seven["frame"][2], pad() ? 560 : 283);
         EXPECT_EQ(seven["frame"][3], pad() ? 270 : 240);
-        EXPECT_EQ(one(tree("search-one"), "type", "FilteredSearchableDropingDownInterface")["frame"][3], pad() ? 54 : 48);
+        EXPECT_EQ(one(tree("search-one"), "type", "FilteredSearchableDropingDownInterface")["frame"][3],
+                  pad() ? 54 : 48);
     } else if (r.flow == "popover") {
         json open = tree("popover-open");
         json grid = one(open, "id", "pieces.grid")["frame"];
         json popover = one(open, "type", "PopoverCollectionViewFor3Keys")["frame"];
         double width = pad() ? 328 : 174, inset = pad() ? 48 : 16;
-        double x = r.locale == "ar" ? grid[0].get<double>() + inset : grid[0].get<double>() + grid[2].get<double>() - width - inset;
+        double x = r.locale == "ar" ? grid[0].get<double>() + inset
+                                    : grid[0].get<double>() + grid[2].get<double>() - width - inset;
         EXPECT_EQ(popover, json::array({x, grid[1].get<double>() + (pad() ? 32 : 16), width, pad() ? 190 : 124}));
         std::string filter = pad() ? "filter-ipad" : "filter-phone";
         EXPECT_EQ(one(open, "id", "catalog.filterButton")["image"], filter + "-selected");
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(EachPieceOnEachDevice, PiecesFlow,
                                            FlowRun{"popover", "phone", "ar"}, FlowRun{"popover", "tablet", "ar"},
                                            FlowRun{"button", "phone", ""}, FlowRun{"button", "tablet", ""}),
                          [](const auto& info) {
-                             return info.param.flow + "_" + info.param.device + (info.param.locale.empty() ? "" : "_rtl");
+                             return info.param.flow + "_" + info.param.device +
+                                    (info.param.locale.empty() ? "" : "_rtl");
                          });
 
 }  // namespace

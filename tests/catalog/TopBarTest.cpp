@@ -107,7 +107,8 @@ TEST_F(TopBarFixture, PopoverIsPlacedAtTheGridsTrailingTopForEachIdiomAndDirecti
         EXPECT_NE(dynamic_cast<VisualEffectView*>(popover->subviews().front().get()), nullptr);
         double rowHeight = c.frame.height() / 3;
         for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(near(popover->buttons()[std::size_t(i)]->frame(), {0, rowHeight * i, c.frame.width(), rowHeight}));
+            EXPECT_TRUE(
+                near(popover->buttons()[std::size_t(i)]->frame(), {0, rowHeight * i, c.frame.width(), rowHeight}));
         EXPECT_EQ(filterImage(), c.device.isPad() ? "filter-ipad-selected" : "filter-phone-selected");
     }
 }
@@ -137,8 +138,9 @@ TEST_F(TopBarFixture, EachChoiceSetsAndAppliesItsFilterThenClosesThePopover) {
         EnhancementFilterOptions filter;
         int reloads;
     };
-    for (const Case& c : {Case{0, EnhancementFilterOptions::all, 1}, Case{1, EnhancementFilterOptions::favourites, 1},
-                          Case{2, EnhancementFilterOptions::lastAdded, 1}, Case{3, EnhancementFilterOptions::lastAdded, 0}}) {
+    for (const Case& c :
+         {Case{0, EnhancementFilterOptions::all, 1}, Case{1, EnhancementFilterOptions::favourites, 1},
+          Case{2, EnhancementFilterOptions::lastAdded, 1}, Case{3, EnhancementFilterOptions::lastAdded, 0}}) {
         start(Device::tablet());
         screen->filter = EnhancementFilterOptions::lastAdded;
         auto field = View::make<TextField>(Rect{0, 300, 200, 40});

@@ -34,9 +34,12 @@ struct Case {
 void expectSameAsFullTree(Category category, const std::string& json) {
     auto result = decodeItems(category, json);
     auto reference = decodeItemsWithFullParse(category, json);
-    ASSERT_EQ(result.ok(), reference.ok()) << (reference.ok() ? result.error().description() : reference.error().description());
-    if (result.ok()) EXPECT_EQ(result.value(), reference.value());
-    else EXPECT_EQ(result.error().description(), reference.error().description());
+    ASSERT_EQ(result.ok(), reference.ok())
+        << (reference.ok() ? result.error().description() : reference.error().description());
+    if (result.ok())
+        EXPECT_EQ(result.value(), reference.value());
+    else
+        EXPECT_EQ(result.error().description(), reference.error().description());
 }
 
 class DocumentRules : public testing::TestWithParam<Case> {};
@@ -53,7 +56,8 @@ TEST_P(DocumentRules, AcceptsOrRejectsAsTheRulesSay) {
 }
 
 const std::string carItem = R"({"m50eh":"c.png","_vst":"T","ggyev":"D","8v6q":"c.zip","Last added":false})";
-const std::string trackItem = R"({"_pptnl8":"t.png","0gqda8k8j":"T","i_pj63s-wj":"D","qkd3gs":"t.zip","Last added":false})";
+const std::string trackItem =
+    R"({"_pptnl8":"t.png","0gqda8k8j":"T","i_pj63s-wj":"D","qkd3gs":"t.zip","Last added":false})";
 const std::string mapItem = R"({"57qv":"m.png","-ge_4l":"T","utgcs6":"D","qvno6a":"m.zip","Last added":false})";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,37 +67,61 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyInnerArray", Category::mops, modsDocument(""), true},
         Case{"ByteOrderMark", Category::mops, "\xEF\xBB\xBF" + modsDocument(modItem()), true},
         Case{"Utf16Text", Category::mops, std::string("\xFF\xFE{\0}\0", 6), false, Kind::dataCorrupted, ""},
-        Case{"UnknownMembersIgnored", Category::mops, R"({"x":1,"mods":{"y":[],"mods":[)" + modItem("a.png", R"(,"zz":null)") + "]}}", true},
+        Case{"UnknownMembersIgnored", Category::mops,
+             R"({"x":1,"mods":{"y":[],"mods":[)" + modItem("a.png", R"(,"zz":null)") + "]}}", true},
         Case{"CarsUnderMods", Category::cars, R"({"mods":{"cars":[)" + carItem + "]}}", true},
-        Case{"CarsUnderCarsRejected", Category::cars, R"({"cars":{"cars":[)" + carItem + "]}}", false, Kind::keyNotFound, "mods"},
+        Case{"CarsUnderCarsRejected", Category::cars, R"({"cars":{"cars":[)" + carItem + "]}}", false,
+             Kind::keyNotFound, "mods"},
         Case{"Tracks", Category::tracks, R"({"tracks":{"tracks":[)" + trackItem + "]}}", true},
         Case{"Maps", Category::сartographic, R"({"maps":{"maps":[)" + mapItem + "]}}", true},
-        Case{"ModsItemWithTrackKeys", Category::mops, modsDocument(modItem() + "," + trackItem), false, Kind::keyNotFound, "mods.mods[1][\"8lvy5owh\"]"},
-        Case{"MissingLastAdded", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","4mks":"D","o9aeciejrt":"f"})"), false, Kind::keyNotFound, "[\"Last added\"]"},
-        Case{"LastAddedInOtherCase", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","last added":true})"), false, Kind::keyNotFound, "Last added"},
-        Case{"NullTitle", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":null,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false, Kind::valueNotFound, "yx5g"},
-        Case{"NumberTitle", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":5,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false, Kind::typeMismatch, "yx5g"},
-        Case{"NumberLastAdded", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":1})"), false, Kind::typeMismatch, "Last added"},
-        Case{"FirstFailingMemberReported", Category::mops, modsDocument(R"({"yx5g":1,"Last added":"x"})"), false, Kind::keyNotFound, "8lvy5owh"},
-        Case{"ElementNotObject", Category::mops, modsDocument(modItem() + ",[]"), false, Kind::typeMismatch, "mods.mods[1]"},
+        Case{"ModsItemWithTrackKeys", Category::mops, modsDocument(modItem() + "," + trackItem), false,
+             Kind::keyNotFound, "mods.mods[1][\"8lvy5owh\"]"},
+        Case{"MissingLastAdded", Category::mops,
+             modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","4mks":"D","o9aeciejrt":"f"})"), false, Kind::keyNotFound,
+             "[\"Last added\"]"},
+        Case{"LastAddedInOtherCase", Category::mops,
+             modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","last added":true})"), false,
+             Kind::keyNotFound, "Last added"},
+        Case{"NullTitle", Category::mops,
+             modsDocument(R"({"8lvy5owh":"a.png","yx5g":null,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false,
+             Kind::valueNotFound, "yx5g"},
+        Case{"NumberTitle", Category::mops,
+             modsDocument(R"({"8lvy5owh":"a.png","yx5g":5,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false,
+             Kind::typeMismatch, "yx5g"},
+        Case{"NumberLastAdded", Category::mops,
+             modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":1})"), false,
+             Kind::typeMismatch, "Last added"},
+        Case{"FirstFailingMemberReported", Category::mops, modsDocument(R"({"yx5g":1,"Last added":"x"})"), false,
+             Kind::keyNotFound, "8lvy5owh"},
+        Case{"ElementNotObject", Category::mops, modsDocument(modItem() + ",[]"), false, Kind::typeMismatch,
+             "mods.mods[1]"},
         Case{"InnerNotArray", Category::mops, R"({"mods":{"mods":{}}})", false, Kind::typeMismatch, "mods.mods"},
         Case{"OuterNull", Category::mops, R"({"mods":null})", false, Kind::valueNotFound, "mods"},
         Case{"TopLevelArray", Category::mops, "[]", false, Kind::typeMismatch, ""},
         Case{"NotJson", Category::mops, "{\"mods\":", false, Kind::dataCorrupted, ""},
         Case{"NotUtf8", Category::mops, modsDocument(modItem("\xff\xfe.png")), false, Kind::dataCorrupted, ""},
-        Case{"OptionalsOfWrongTypeIgnored", Category::mops, modsDocument(modItem("a.png", R"(,"isFavorite":"yes","imageData":12)")), true},
+        Case{"OptionalsOfWrongTypeIgnored", Category::mops,
+             modsDocument(modItem("a.png", R"(,"isFavorite":"yes","imageData":12)")), true},
         Case{"BadBase64Ignored", Category::mops, modsDocument(modItem("a.png", R"(,"imageData":"%%%")")), true},
         // Numbers of any magnitude, wherever nothing reads them; the required members still
         // want their own types.
         Case{"OutOfRangeNumbersIgnored", Category::mops,
              R"({"n":1e400,"mods":{"n":-9223372036854775809,"mods":[)" +
                  modItem("a.png", R"(,"x":[18446744073709551616,-9223372036854775809,1e400,-1E+400,1e-400,-0],)"
-                                  R"("isFavorite":18446744073709551616,"imageData":-1e400)") + "]}}",
+                                  R"("isFavorite":18446744073709551616,"imageData":-1e400)") +
+                 "]}}",
              true},
-        Case{"OutOfRangeTitle", Category::mops, modsDocument(R"({"8lvy5owh":"a.png","yx5g":1e400,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false, Kind::typeMismatch, "yx5g"},
-        Case{"OutOfRangeLastAdded", Category::cars, R"({"mods":{"cars":[{"m50eh":"c.png","_vst":"T","ggyev":"D","8v6q":"c.zip","Last added":18446744073709551616}]}})", false, Kind::typeMismatch, "Last added"},
-        Case{"OutOfRangeList", Category::tracks, R"({"tracks":{"tracks":-9223372036854775809}})", false, Kind::typeMismatch, "tracks.tracks"},
-        Case{"MisspeltNumberBesideAHugeOne", Category::mops, modsDocument(modItem("a.png", R"(,"x":[1e400,1.])")), false, Kind::dataCorrupted, ""}),
+        Case{"OutOfRangeTitle", Category::mops,
+             modsDocument(R"({"8lvy5owh":"a.png","yx5g":1e400,"4mks":"D","o9aeciejrt":"f","Last added":true})"), false,
+             Kind::typeMismatch, "yx5g"},
+        Case{
+            "OutOfRangeLastAdded", Category::cars,
+            R"({"mods":{"cars":[{"m50eh":"c.png","_vst":"T","ggyev":"D","8v6q":"c.zip","Last added":18446744073709551616}]}})",
+            false, Kind::typeMismatch, "Last added"},
+        Case{"OutOfRangeList", Category::tracks, R"({"tracks":{"tracks":-9223372036854775809}})", false,
+             Kind::typeMismatch, "tracks.tracks"},
+        Case{"MisspeltNumberBesideAHugeOne", Category::mops, modsDocument(modItem("a.png", R"(,"x":[1e400,1.])")),
+             false, Kind::dataCorrupted, ""}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Texts that a one-pass walk over the raw text could get wrong: escapes, spacing, repeated
@@ -102,21 +130,22 @@ TEST(DocumentDecoding, AgreesWithTheFullTreeOnAwkwardTexts) {
     const std::string item = modItem();
     const std::string deep = std::string(300, '[') + std::string(300, ']');
     const std::string texts[] = {
-        modsDocument(modItem(R"(d\/a\u00e9.png)")),                                   // escaped image
-        modsDocument(modItem("a.png", R"(,"yx5g":"T\"i\\tle\n")")),                   // escapes, repeat
+        modsDocument(modItem(R"(d\/a\u00e9.png)")),                  // escaped image
+        modsDocument(modItem("a.png", R"(,"yx5g":"T\"i\\tle\n")")),  // escapes, repeat
         modsDocument(R"({"\u0038lvy5owh":"e.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last\u0020added":true})"),
-        modsDocument(R"({"8lvy5owh":"a.png","8lvy5owh":"b.jpg","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":true})"),
+        modsDocument(
+            R"({"8lvy5owh":"a.png","8lvy5owh":"b.jpg","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":true})"),
         modsDocument(R"({"8lvy5owh":"a.png","yx5g":1,"yx5g":"T","4mks":"D","o9aeciejrt":"f","Last added":true})"),
         modsDocument(R"({"8lvy5owh":"a.png","yx5g":"T","yx5g":1,"4mks":"D","o9aeciejrt":"f","Last added":true})"),
         modsDocument(modItem("a.png", R"(,"Last added":false,"isFavorite":true,"isFavorite":"no")")),
         modsDocument(modItem("a.png", R"(,"imageData":"QUJD","imageData":null)")),
         " \n\t{ \"mods\" : { \"mods\" : [ " + modItem() + " ,\n " + modItem("b.png") + " ] } }\n ",
-        R"({"mods":{"mods":[)" + item + R"(]},"mods":{"mods":[]}})",                   // repeated outer member
-        R"({"mods":{"mods":[)" + item + R"(],"mods":[]}})",                           // repeated inner member
-        R"({"mods":{"mods":[)" + item + R"(]}} {})",                                   // trailing document
+        R"({"mods":{"mods":[)" + item + R"(]},"mods":{"mods":[]}})",  // repeated outer member
+        R"({"mods":{"mods":[)" + item + R"(],"mods":[]}})",           // repeated inner member
+        R"({"mods":{"mods":[)" + item + R"(]}} {})",                  // trailing document
         R"({"mods":{"mods":[)" + item + R"(]}} x)",
         modsDocument(modItem("a.png", R"(,"x":{"a":[1,2.5e3,-0,true,null,"s\u0041"],"b":{}})")),
-        modsDocument(modItem("a.png", R"(,"x":[tru])")),                              // bad atoms in unknown members
+        modsDocument(modItem("a.png", R"(,"x":[tru])")),  // bad atoms in unknown members
         modsDocument(modItem("a.png", R"(,"x":nul)")),
         modsDocument(modItem("a.png", R"(,"x":01)")),
         modsDocument(modItem("a.png", R"(,"x":1e999)")),
@@ -125,7 +154,7 @@ TEST(DocumentDecoding, AgreesWithTheFullTreeOnAwkwardTexts) {
         modsDocument(modItem("a.png", R"(,"x\q":1)")),
         modsDocument(modItem("a.png", R"(,"x":)" + deep)),
         modsDocument(modItem("a.png", R"(,"x":[1,])")),
-        modsDocument(item + "," + item),                                               // one id twice
+        modsDocument(item + "," + item),  // one id twice
         modsDocument(item + ","),
         modsDocument(std::string(R"({"8lvy5owh":"a.png","yx5g":"T)") + std::string(1, '\x01') +
                      R"(","4mks":"D","o9aeciejrt":"f","Last added":true})"),
@@ -147,9 +176,11 @@ TEST(DocumentDecoding, OnePassWalkTakesWellFormedDocuments) {
     } cases[] = {
         {modsDocument(modItem() + "," + modItem("b.png")), true},
         {modsDocument(modItem(R"(d\/a\u00e9.png)", R"(,"yx5g":"T\"i\\tle\n")")), true},
-        {modsDocument(R"({"\u0038lvy5owh":"e.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last\u0020added":true})"), true},
+        {modsDocument(R"({"\u0038lvy5owh":"e.png","yx5g":"T","4mks":"D","o9aeciejrt":"f","Last\u0020added":true})"),
+         true},
         {" {\n \"mods\" : { \"mods\" : [ " + modItem() + " ] } }\n", true},
-        {modsDocument(modItem("a.png", R"(,"x":{"a":[1,-0,true,null,"s"]},"isFavorite":true,"imageData":"QUJD")")), true},
+        {modsDocument(modItem("a.png", R"(,"x":{"a":[1,-0,true,null,"s"]},"isFavorite":true,"imageData":"QUJD")")),
+         true},
         {modsDocument(modItem("a.png", R"(,"x":[tru])")), false},
         {modsDocument(modItem("a.png", R"(,"yx5g":5)")), false},
         {R"({"mods":{"mods":[]}} x)", false},
@@ -166,10 +197,10 @@ TEST(DocumentDecoding, OnePassWalkTakesWellFormedDocuments) {
 
 TEST(DocumentDecoding, OptionalMembersAndDerivedIds) {
     std::string png = platform::base64Encode(std::string_view("\x89PNG"));
-    auto result = decodeItems(Category::mops,
-                              modsDocument(modItem("dir/a.b.png", R"(,"isFavorite":true,"imageData":")" + png + "\"") +
-                                           "," + modItem("noext", R"(,"isFavorite":"true","imageData":"*")") + "," +
-                                           modItem("a.jpg", R"(,"isFavorite":null)")));
+    auto result = decodeItems(
+        Category::mops, modsDocument(modItem("dir/a.b.png", R"(,"isFavorite":true,"imageData":")" + png + "\"") + "," +
+                                     modItem("noext", R"(,"isFavorite":"true","imageData":"*")") + "," +
+                                     modItem("a.jpg", R"(,"isFavorite":null)")));
     ASSERT_TRUE(result.ok()) << result.error().description();
     const auto& items = result.value();
     ASSERT_EQ(items.size(), 3u);
@@ -200,7 +231,8 @@ TEST(DocumentDecoding, ItemIdAndServerIdRules) {
 }
 
 TEST(DocumentDecoding, ServersDocument) {
-    auto ok = decodeServers(R"({"characters":{"servers":[{"iolh":"Alpha","ij39bf":"EU","jluyvx9v":"10.0.0.1:9600","x":1}]}})");
+    auto ok = decodeServers(
+        R"({"characters":{"servers":[{"iolh":"Alpha","ij39bf":"EU","jluyvx9v":"10.0.0.1:9600","x":1}]}})");
     ASSERT_TRUE(ok.ok()) << ok.error().description();
     EXPECT_EQ(ok.value(), (std::vector<ServerENT>{{"100019600", "Alpha", "EU", "10.0.0.1:9600"}}));
 
@@ -210,16 +242,20 @@ TEST(DocumentDecoding, ServersDocument) {
     EXPECT_EQ(missingIp.error().kind, Kind::keyNotFound);
     EXPECT_EQ(missingIp.error().codingPath, "characters.servers[1][\"jluyvx9v\"]");
     EXPECT_EQ(missingIp.error().description(),
-              "ServerJSON: keyNotFound at characters.servers[1][\"jluyvx9v\"]: no value for the required member \"jluyvx9v\"");
+              "ServerJSON: keyNotFound at characters.servers[1][\"jluyvx9v\"]: no value for the required member "
+              "\"jluyvx9v\"");
 
     EXPECT_FALSE(decodeServers(R"({"servers":{"servers":[]}})").ok());
 
-    auto huge = decodeServers(R"({"characters":{"n":1e400,"servers":[{"iolh":"A","ij39bf":"EU","jluyvx9v":"1.1.1.1","x":18446744073709551616}]}})");
+    auto huge = decodeServers(
+        R"({"characters":{"n":1e400,"servers":[{"iolh":"A","ij39bf":"EU","jluyvx9v":"1.1.1.1","x":18446744073709551616}]}})");
     ASSERT_TRUE(huge.ok()) << huge.error().description();
     EXPECT_EQ(huge.value().size(), 1u);
-    auto hugeTitle = decodeServers(R"({"characters":{"servers":[{"iolh":-9223372036854775809,"ij39bf":"EU","jluyvx9v":"1"}]}})");
+    auto hugeTitle =
+        decodeServers(R"({"characters":{"servers":[{"iolh":-9223372036854775809,"ij39bf":"EU","jluyvx9v":"1"}]}})");
     ASSERT_FALSE(hugeTitle.ok());
-    EXPECT_EQ(hugeTitle.error().description(), "ServerJSON: typeMismatch at characters.servers[0][\"iolh\"]: expected a string, found a number");
+    EXPECT_EQ(hugeTitle.error().description(),
+              "ServerJSON: typeMismatch at characters.servers[0][\"iolh\"]: expected a string, found a number");
 }
 
 TEST(DocumentDecoding, JsonNumberSpelling) {

@@ -112,9 +112,9 @@ TEST_F(Stores, ServersMergeInOrderOfFirstAddition) {
     EXPECT_TRUE(servers.fetchAllServers().empty());
     servers.saveServers({{"1", "One", "EU", "1"}, {"2", "Two", "US", "2"}});
     servers.saveServers({{"3", "Three", "EU", "3"}, {"1", "One v2", "ASIA", "0.1"}, {"3", "Three v2", "EU", "3"}});
-    EXPECT_EQ(servers.fetchAllServers(), (std::vector<ServerENT>{{"1", "One v2", "ASIA", "0.1"},
-                                                                  {"2", "Two", "US", "2"},
-                                                                  {"3", "Three v2", "EU", "3"}}));
+    EXPECT_EQ(servers.fetchAllServers(),
+              (std::vector<ServerENT>{
+                  {"1", "One v2", "ASIA", "0.1"}, {"2", "Two", "US", "2"}, {"3", "Three v2", "EU", "3"}}));
 }
 
 TEST_F(Stores, FileLivesWhereToldWithASchemaVersion) {

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 using velmora::EnhancementDetailScreenTypeEnum;
 
 // Small pictures keep the three generations quick; everything else is as in the real catalog.
-democatalog::GeneratorOptions testOptions(std::uint64_t seed = 1)
-{
+democatalog::GeneratorOptions testOptions(std::uint64_t seed = 1) {
     democatalog::GeneratorOptions options;
     options.seed = seed;
     options.pictureWidth = 120;
@@ -30,26 +29,22 @@ democatalog::GeneratorOptions testOptions(std::uint64_t seed = 1)
     return options;
 }
 
-std::string readFile(const fs::path& path)
-{
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::map<std::string, std::string> readTree(const fs::path& root)
-{
+std::map<std::string, std::string> readTree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            files[entry.path().lexically_relative(root).string()] = readFile(entry.path());
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(root).string()] = readFile(entry.path());
     }
     return files;
 }
 
-std::vector<std::string> zipEntries(const std::string& bytes)
-{
+std::vector<std::string> zipEntries(const std::string& bytes) {
     std::vector<std::string> names;
     auto reader = archive_read_new();
     archive_read_support_format_zip(reader);
@@ -57,7 +52,8 @@ std::vector<std::string> zipEntries(const std::string& bytes)
         archive_entry* entry = nullptr;
         while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
             std::string content(static_cast<size_t>(archive_entry_size(entry)), '\0');
-            if (archive_read_data(reader, content.data(), content.size()) == static_cast<la_ssize_t>(content.size()) && !content.empty())
+            if (archive_read_data(reader, content.data(), content.size()) == static_cast<la_ssize_t>(content.size()) &&
+                !content.empty())
                 names.push_back(archive_entry_pathname(entry));
         }
     }
@@ -67,8 +63,7 @@ std::vector<std::string> zipEntries(const std::string& bytes)
 
 class DemoCatalogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         folder_ = std::make_unique<testsupport::TemporaryFolder>("demo-catalog");
         base_ = folder_->path();
         first_ = democatalog::generateDemoCatalog(base_ / "first", testOptions());
@@ -85,8 +80,7 @@ std::unique_ptr<testsupport::TemporaryFolder> DemoCatalogTest::folder_;
 fs::path DemoCatalogTest::base_;
 democatalog::GenerationResult DemoCatalogTest::first_;
 
-TEST_F(DemoCatalogTest, DocumentsDecodeWithTheAppsDecoder)
-{
+TEST_F(DemoCatalogTest, DocumentsDecodeWithTheAppsDecoder) {
     for (auto category : velmora::allCategories) {
         auto name = std::string(velmora::categoryName(category));
         SCOPED_TRACE(name);
@@ -124,8 +118,7 @@ TEST_F(DemoCatalogTest, DocumentsDecodeWithTheAppsDecoder)
     EXPECT_EQ(readFile(base_ / "first" / "cars" / "content.json").find("\"mods\": {"), 4u);
 }
 
-TEST_F(DemoCatalogTest, ServersHaveRegionsAndAddressesWithAndWithoutPorts)
-{
+TEST_F(DemoCatalogTest, ServersHaveRegionsAndAddressesWithAndWithoutPorts) {
     auto decoded = velmora::decodeServers(readFile(base_ / "first" / "servers" / "content.json"));
     ASSERT_TRUE(decoded) << decoded.error().description();
     const auto& servers = decoded.value();
@@ -143,8 +136,7 @@ TEST_F(DemoCatalogTest, ServersHaveRegionsAndAddressesWithAndWithoutPorts)
     EXPECT_LT(withPort, static_cast<int>(servers.size()));
 }
 
-TEST_F(DemoCatalogTest, SameSeedGivesIdenticalFilesAndAnotherSeedDoesNot)
-{
+TEST_F(DemoCatalogTest, SameSeedGivesIdenticalFilesAndAnotherSeedDoesNot) {
     auto again = democatalog::generateDemoCatalog(base_ / "again", testOptions());
     ASSERT_TRUE(again.ok) << again.error;
     auto first = readTree(base_ / "first");
@@ -155,8 +147,7 @@ TEST_F(DemoCatalogTest, SameSeedGivesIdenticalFilesAndAnotherSeedDoesNot)
     EXPECT_NE(readFile(base_ / "first" / "mods" / "content.json"), readFile(base_ / "again" / "mods" / "content.json"));
 }
 
-TEST_F(DemoCatalogTest, RefusesAFolderItDidNotMake)
-{
+TEST_F(DemoCatalogTest, RefusesAFolderItDidNotMake) {
     auto foreign = base_ / "foreign";
     fs::create_directories(foreign);
     std::ofstream(foreign / "notes.txt") << "keep me";
@@ -165,8 +156,7 @@ TEST_F(DemoCatalogTest, RefusesAFolderItDidNotMake)
     EXPECT_EQ(readFile(foreign / "notes.txt"), "keep me");
 }
 
-TEST(DemoCatalogText, SlugsAreFileNameSafe)
-{
+TEST(DemoCatalogText, SlugsAreFileNameSafe) {
     EXPECT_EQ(democatalog::slugify("Kestrel Strada RS '92"), "kestrel_strada_rs_92");
     EXPECT_EQ(democatalog::slugify("Lake Varna Circuit (Night)"), "lake_varna_circuit_night");
     EXPECT_EQ(democatalog::slugify("Summer Slicks Pack"), "summer_slicks_pack");

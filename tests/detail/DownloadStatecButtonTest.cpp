@@ -41,7 +41,8 @@ TEST(DownloadStatecButton, EachStateShowsItsTextColoursAndIconForEachIdiom) {
     std::vector<Case> cases = {
         {State::common, "DOWNLOAD", accentPurple(), Color::black(), primaryText(), 0, "getMods", "getMods-ipad"},
         {State::downloading, "DOWNLOADING...", accentPurple(), Color::black(), primaryText(), 0, "", ""},
-        {State::successful, "DONE", Color::clear(), successGreen(), successGreen(), 1, "btn-success", "btn-success-ipad"},
+        {State::successful, "DONE", Color::clear(), successGreen(), successGreen(), 1, "btn-success",
+         "btn-success-ipad"},
         {State::failed, "FAILED", Color::clear(), failureRed(), failureRed(), 1, "btn-error", "btn-error-ipad"},
     };
     for (const Device& device : {Device::phone(), Device::tablet()}) {

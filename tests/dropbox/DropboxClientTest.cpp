@@ -38,11 +38,12 @@ protected:
             std::lock_guard lock(mutex);
             reply(res);
         });
-        server.server().Post("/2/files/get_temporary_link", [this, record](const httplib::Request& req, httplib::Response& res) {
-            record(req);
-            std::lock_guard lock(mutex);
-            reply(res);
-        });
+        server.server().Post("/2/files/get_temporary_link",
+                             [this, record](const httplib::Request& req, httplib::Response& res) {
+                                 record(req);
+                                 std::lock_guard lock(mutex);
+                                 reply(res);
+                             });
         ASSERT_TRUE(server.start());
         DropboxClientConfiguration c;
         c.apiHost = server.url("");
@@ -83,10 +84,11 @@ TEST(HeaderSafeJsonTest, EscapesDeleteAndEverythingBeyondAscii) {
 
 TEST_F(DropboxClientTest, DownloadSendsHeaderArgumentAndReadsMetadataOnTheMainQueue) {
     setReply([](httplib::Response& res) {
-        res.set_header("Dropbox-API-Result",
-                       R"({"name": "caf\u00e9 \ud83c\udfce.json", "id": "id:abc", "client_modified": "2024-01-02T03:04:05Z",)"
-                       R"( "server_modified": "2024-01-02T03:04:05Z", "rev": "015f0a1b2c3d", "size": 7,)"
-                       R"( "path_display": "/mods/caf\u00e9 \ud83c\udfce.json", "is_downloadable": true, "future_field": [1]})");
+        res.set_header(
+            "Dropbox-API-Result",
+            R"({"name": "caf\u00e9 \ud83c\udfce.json", "id": "id:abc", "client_modified": "2024-01-02T03:04:05Z",)"
+            R"( "server_modified": "2024-01-02T03:04:05Z", "rev": "015f0a1b2c3d", "size": 7,)"
+            R"( "path_display": "/mods/caf\u00e9 \ud83c\udfce.json", "is_downloadable": true, "future_field": [1]})");
         res.set_content("{\"a\":1}", "application/octet-stream");
     });
     bool done = false;
@@ -119,9 +121,10 @@ TEST_F(DropboxClientTest, DownloadSendsHeaderArgumentAndReadsMetadataOnTheMainQu
 TEST_F(DropboxClientTest, TemporaryLinkSendsJsonAndAcceptsMetadataWithOrWithoutTag) {
     for (const char* tag : {"", R"(".tag": "file", )"}) {
         setReply([tag](httplib::Response& res) {
-            res.set_content(std::string(R"({"metadata": {)") + tag +
-                                R"("name": "a.png", "id": "id:1", "rev": "0123456789a", "size": 3}, "link": "https://dl.example/x/a.png"})",
-                            "application/json");
+            res.set_content(
+                std::string(R"({"metadata": {)") + tag +
+                    R"("name": "a.png", "id": "id:1", "rev": "0123456789a", "size": 3}, "link": "https://dl.example/x/a.png"})",
+                "application/json");
         });
         bool done = false;
         std::optional<TemporaryLinkResult> result;
@@ -153,18 +156,27 @@ TEST_F(DropboxClientTest, ErrorRepliesBecomeTypedCallErrors) {
         std::string descriptionPart;
     };
     const std::vector<Case> cases = {
-        {401, R"({"error_summary": "expired_access_token/..", "error": {".tag": "expired_access_token"}})", "application/json", "",
-         CallError::Kind::authError, "expired_access_token/", "expired_access_token", std::nullopt, "API auth error - expired_access_token/"},
-        {401, R"({"error_summary": "invalid_access_token/...", "error": {".tag": "invalid_access_token"}})", "application/json", "",
-         CallError::Kind::authError, "invalid_access_token/", "invalid_access_token", std::nullopt, "API auth error"},
-        {409, R"({"error_summary": "path/not_found/.....", "error": {".tag": "path", "path": {".tag": "not_found"}}})", "application/json", "",
-         CallError::Kind::routeError, "path/not_found/", "not_found", std::nullopt, "API route error - path/not_found/"},
-        {400, R"(Error in call to API function "files/download": HTTP header "Dropbox-API-Arg": could not decode input as JSON)",
-         "text/plain", "", CallError::Kind::badInputError, "", "", std::nullopt, "Bad Input: Error in call to API function"},
-        {429, R"({"error_summary": "too_many_requests/..", "error": {"reason": {".tag": "too_many_requests"}, "retry_after": 1}})",
-         "application/json", "3", CallError::Kind::rateLimitError, "too_many_requests/", "too_many_requests", 3, "retry after 3 s"},
-        {429, "too many requests", "text/plain", "", CallError::Kind::rateLimitError, "", "", std::nullopt, "rate limit"},
-        {503, "<html>busy</html>", "text/html", "", CallError::Kind::internalServerError, "", "", std::nullopt, "internal server error (503)"},
+        {401, R"({"error_summary": "expired_access_token/..", "error": {".tag": "expired_access_token"}})",
+         "application/json", "", CallError::Kind::authError, "expired_access_token/", "expired_access_token",
+         std::nullopt, "API auth error - expired_access_token/"},
+        {401, R"({"error_summary": "invalid_access_token/...", "error": {".tag": "invalid_access_token"}})",
+         "application/json", "", CallError::Kind::authError, "invalid_access_token/", "invalid_access_token",
+         std::nullopt, "API auth error"},
+        {409, R"({"error_summary": "path/not_found/.....", "error": {".tag": "path", "path": {".tag": "not_found"}}})",
+         "application/json", "", CallError::Kind::routeError, "path/not_found/", "not_found", std::nullopt,
+         "API route error - path/not_found/"},
+        {400,
+         R"(Error in call to API function "files/download": HTTP header "Dropbox-API-Arg": could not decode input as JSON)",
+         "text/plain", "", CallError::Kind::badInputError, "", "", std::nullopt,
+         "Bad Input: Error in call to API function"},
+        {429,
+         R"({"error_summary": "too_many_requests/..", "error": {"reason": {".tag": "too_many_requests"}, "retry_after": 1}})",
+         "application/json", "3", CallError::Kind::rateLimitError, "too_many_requests/", "too_many_requests", 3,
+         "retry after 3 s"},
+        {429, "too many requests", "text/plain", "", CallError::Kind::rateLimitError, "", "", std::nullopt,
+         "rate limit"},
+        {503, "<html>busy</html>", "text/html", "", CallError::Kind::internalServerError, "", "", std::nullopt,
+         "internal server error (503)"},
         {403, R"({"error_summary": "no_permission/.", "error": {".tag": "no_permission"}})", "application/json", "",
          CallError::Kind::accessError, "no_permission/", "no_permission", std::nullopt, "API access error"},
         {404, "nothing", "text/plain", "", CallError::Kind::httpError, "", "", std::nullopt, "HTTP Error 404"},
@@ -237,18 +249,23 @@ TEST_F(DropboxClientTest, TransportFailureIsAClientErrorAndTheClientMayGoAway) {
 
 TEST_F(DropboxClientTest, CompletionRunsOnANamedQueueWhenGiven) {
     setReply([](httplib::Response& res) {
-        res.set_content(R"({"metadata": {"name": "a", "id": "id:1", "rev": "0123456789a", "size": 1}, "link": "https://x/a"})", "application/json");
+        res.set_content(
+            R"({"metadata": {"name": "a", "id": "id:1", "rev": "0123456789a", "size": 1}, "link": "https://x/a"})",
+            "application/json");
     });
     DispatchQueue& queue = namedQueue;
     std::mutex m;
     std::condition_variable cv;
     bool done = false, onQueue = false;
-    client->files().getTemporaryLink("/a", [&](auto, auto) {
-        std::lock_guard lock(m);
-        onQueue = queue.isCurrent();
-        done = true;
-        cv.notify_all();
-    }, &queue);
+    client->files().getTemporaryLink(
+        "/a",
+        [&](auto, auto) {
+            std::lock_guard lock(m);
+            onQueue = queue.isCurrent();
+            done = true;
+            cv.notify_all();
+        },
+        &queue);
     std::unique_lock lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
     EXPECT_TRUE(onQueue);
@@ -274,8 +291,12 @@ TEST(CallErrorTest, ReplyTextsReachTheLogAsOneLineOfWholeCharacters) {
     };
     const std::vector<Case> cases = {
         {"<html>\r\n<body>Bad\tGateway</body>\n</html>\n", "<html>\\r\\n<body>Bad\\tGateway</body>\\n</html>\\n"},
-        {std::string("nul\0bell\x07" "del\x7F", 13), "nul\\x00bell\\x07del\\x7f"},
-        {"broken \xC3 and \xFF\xFE bytes, \xED\xA0\x80 a surrogate", "broken \\xc3 and \\xff\\xfe bytes, \\xed\\xa0\\x80 a surrogate"},
+        {std::string("nul\0bell\x07"
+                     "del\x7F",
+                     13),
+         "nul\\x00bell\\x07del\\x7f"},
+        {"broken \xC3 and \xFF\xFE bytes, \xED\xA0\x80 a surrogate",
+         "broken \\xc3 and \\xff\\xfe bytes, \\xed\\xa0\\x80 a surrogate"},
         // Cut at 300 bytes of the body, never inside a character: 60 pairs take exactly 300.
         {longPage, longPage.substr(0, 300) + "..."},
         {"x" + longPage, "x" + longPage.substr(0, 297) + "..."},

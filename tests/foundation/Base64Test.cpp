@@ -6,8 +6,13 @@ using namespace platform;
 
 TEST(Base64Test, EncodesTheStandardVectors) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {"ujzde8gxd6ncf10:epf91dhodzdoc9i", "dWp6ZGU4Z3hkNm5jZjEwOmVwZjkxZGhvZHpkb2M5aQ=="},
     };
     for (auto [plain, encoded] : cases) {

@@ -106,18 +106,25 @@ TEST(ImageDecoding, BytesThatAreNoPictureGiveNothing) {
     Data jpeg = jpegBytes();
     Data jpegHeaderOnly(Bytes(jpeg.bytes().begin(), jpeg.bytes().begin() + 20));
     Data riffNotWebp = Data::fromString("RIFF\x10\0\0\0WEBPVP8 garbage");
-    for (const Data& bytes : {Data(), Data::fromString("{\"title\":\"not a picture\"}"), cut, jpegHeaderOnly, riffNotWebp}) {
+    for (const Data& bytes :
+         {Data(), Data::fromString("{\"title\":\"not a picture\"}"), cut, jpegHeaderOnly, riffNotWebp}) {
         EXPECT_FALSE(Image::fromData(bytes));
     }
     EXPECT_EQ(ImageDecoder::sniff(Data::fromString("GIF89a")), ImageFormat::unknown);
 }
 
 TEST(Images, EveryNamedAssetExistsForBothIdioms) {
-    const char* names[] = {"background", "back-btn", "btn-copy", "btn-error", "btn-success", "getMods",
-                           "like-btn-false", "like-btn-true", "wifi-no-internet", "tb-car-false", "tb-car-true",
-                           "tb-database-false", "tb-database-true", "tb-globe-false", "tb-globe-true",
-                           "tb-rockect-false", "tb-rockect-true", "tb-route-false", "tb-route-true",
-                           "search-phone", "filter-phone", "filter-phone-selected"};
+    const char* names[] = {"background",       "back-btn",
+                           "btn-copy",         "btn-error",
+                           "btn-success",      "getMods",
+                           "like-btn-false",   "like-btn-true",
+                           "wifi-no-internet", "tb-car-false",
+                           "tb-car-true",      "tb-database-false",
+                           "tb-database-true", "tb-globe-false",
+                           "tb-globe-true",    "tb-rockect-false",
+                           "tb-rockect-true",  "tb-route-false",
+                           "tb-route-true",    "search-phone",
+                           "filter-phone",     "filter-phone-selected"};
     for (const char* name : names) {
         ImagePtr phone = Image::named(name);
         ImagePtr pad = Image::named(std::string(name) + "-ipad");
@@ -125,7 +132,8 @@ TEST(Images, EveryNamedAssetExistsForBothIdioms) {
         ASSERT_TRUE(pad) << name;
         EXPECT_GT(pad->size().width, phone->size().width) << name;
     }
-    for (const char* name : {"search-ipad", "filter-ipad", "filter-ipad-selected"}) EXPECT_TRUE(Image::named(name)) << name;
+    for (const char* name : {"search-ipad", "filter-ipad", "filter-ipad-selected"})
+        EXPECT_TRUE(Image::named(name)) << name;
     EXPECT_FALSE(Image::named("no-such-asset"));
     EXPECT_EQ(Image::named("background")->size(), (Size{390, 844}));
 }

@@ -11,8 +11,12 @@ TEST(Fonts, RegisteredPostScriptNamesResolveExactly) {
         const char* name;
         bool resolves;
     } cases[] = {
-        {"TitilliumWeb-Regular", true},  {"TitilliumWeb-SemiBold", true}, {"TitilliumWeb-Bold", true},
-        {"TitilliumWeb-Semibold", false}, {"titilliumweb-bold", false},    {"Titillium Web", false},
+        {"TitilliumWeb-Regular", true},
+        {"TitilliumWeb-SemiBold", true},
+        {"TitilliumWeb-Bold", true},
+        {"TitilliumWeb-Semibold", false},
+        {"titilliumweb-bold", false},
+        {"Titillium Web", false},
         {"", false},
     };
     for (const auto& c : cases) {

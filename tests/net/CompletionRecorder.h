@@ -23,8 +23,8 @@ public:
         return [this](std::optional<platform::Data> data, std::optional<platform::HTTPURLResponse> response,
                       std::optional<platform::Error> error) {
             std::lock_guard lock(mutex_);
-            outcomes_.push_back({std::move(data), std::move(response), std::move(error),
-                                 platform::RunLoop::main().isMainThread()});
+            outcomes_.push_back(
+                {std::move(data), std::move(response), std::move(error), platform::RunLoop::main().isMainThread()});
             cv_.notify_all();
         };
     }

@@ -73,10 +73,11 @@ protected:
 
 TEST_F(URLSessionTest, GetDeliversBodyStatusAndHeadersOnTheDelegateQueue) {
     bool onDelegateQueue = false;
-    auto task = session.dataTask(server.url("/hello"), [&, inner = recorder.handler()](auto data, auto response, auto error) {
-        onDelegateQueue = session.delegateQueue().isCurrent();
-        inner(std::move(data), std::move(response), std::move(error));
-    });
+    auto task =
+        session.dataTask(server.url("/hello"), [&, inner = recorder.handler()](auto data, auto response, auto error) {
+            onDelegateQueue = session.delegateQueue().isCurrent();
+            inner(std::move(data), std::move(response), std::move(error));
+        });
     EXPECT_EQ(task->state(), URLSessionDataTask::State::suspended);
     task->resume();
     ASSERT_TRUE(recorder.waitFor(1));
@@ -130,7 +131,8 @@ TEST_F(URLSessionTest, LargeBodyArrivesIntact) {
     auto o = recorder.first();
     ASSERT_TRUE(o.data);
     ASSERT_EQ(o.data->size(), size);
-    for (size_t i = 0; i < size; i += 4099) ASSERT_EQ(o.data->data()[i], static_cast<std::uint8_t>((i * 131) >> 3)) << i;
+    for (size_t i = 0; i < size; i += 4099)
+        ASSERT_EQ(o.data->data()[i], static_cast<std::uint8_t>((i * 131) >> 3)) << i;
 }
 
 TEST_F(URLSessionTest, ManyTransfersAtOnceShareFewConnections) {
@@ -230,7 +232,8 @@ TEST_F(URLSessionTest, PlainHttpToOwnNonLoopbackAddressMakesNoConnection) {
     }
     if (address.empty()) GTEST_SKIP() << "no non-loopback IPv4 address on this machine";
     TestHttpServer outside(address);
-    outside.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    outside.server().Get("/x",
+                         [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     ASSERT_TRUE(outside.start());
     session.dataTask(outside.url("/x"), recorder.handler())->resume();
     ASSERT_TRUE(recorder.waitFor(1));
@@ -286,14 +289,18 @@ public:
         for (auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
     ~ScopedEnvironment() {
         for (auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
@@ -418,20 +425,23 @@ TEST_F(URLSessionTest, BodiesPastTheirCeilingFailAndSmallerOnesArrive) {
     });
     server.server().Get("/chunked", [](const httplib::Request& req, httplib::Response& res) {
         const size_t size = std::stoul(req.get_param_value("size"));
-        res.set_chunked_content_provider("application/octet-stream", [size, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
-            const std::string piece(std::min<size_t>(64 * 1024, size - sent), 'c');
-            if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
-            sent += piece.size();
-            if (sent == size) sink.done();
-            return true;
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [size, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                                             const std::string piece(std::min<size_t>(64 * 1024, size - sent), 'c');
+                                             if (!piece.empty() && !sink.write(piece.data(), piece.size()))
+                                                 return false;
+                                             sent += piece.size();
+                                             if (sent == size) sink.done();
+                                             return true;
+                                         });
     });
     // Announces far more than it sends and then keeps the connection open.
     server.server().Get("/announced", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(std::uint64_t{1} << 40, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return sink.is_writable();
-        });
+        res.set_content_provider(std::uint64_t{1} << 40, "application/octet-stream",
+                                 [](size_t, size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                     return sink.is_writable();
+                                 });
     });
     struct Case {
         std::string path;

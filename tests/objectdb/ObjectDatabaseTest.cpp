@@ -140,9 +140,7 @@ TEST_P(UnusableFiles, AreMovedAsideNeverDeleted) {
     EXPECT_EQ(notes(*database), "a=fresh");
 }
 
-void writeGarbage(const fs::path& file) {
-    std::ofstream(file) << std::string(8192, 'x');
-}
+void writeGarbage(const fs::path& file) { std::ofstream(file) << std::string(8192, 'x'); }
 void writeNewerVersion(const fs::path& file) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
@@ -198,7 +196,8 @@ TEST_F(ObjectDatabaseTest, FailingTransactionIsRetriedThenDroppedWholeWithALogLi
         auto handle = database->handle();
         handle.write([&] { addNote(handle, "kept", "k"); });
     }
-    rawExecute("CREATE TRIGGER refuse BEFORE INSERT ON Note WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    rawExecute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Note WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     LogCapture capture;
     int runs = 0;
     auto handle = database->handle();
@@ -230,7 +229,8 @@ TEST_F(ObjectDatabaseTest, NestedWriteThroughAnotherHandleIsRefusedNotDeadlocked
 
 TEST_F(ObjectDatabaseTest, UnavailableDatabaseReadsNothingAndWritesNothing) {
     LogCapture capture;
-    auto database = ObjectDatabase::open(ObjectDatabaseConfiguration{"/proc/velmora-none/x.db", 1, {noteClass()}, nullptr});
+    auto database =
+        ObjectDatabase::open(ObjectDatabaseConfiguration{"/proc/velmora-none/x.db", 1, {noteClass()}, nullptr});
     EXPECT_FALSE(database->isAvailable());
     EXPECT_TRUE(capture.contains("works without a file"));
     auto handle = database->handle();

@@ -22,16 +22,17 @@ class ApiManagerSenderTest : public RemoteFixture {
 protected:
     Outcome fetch(E category) {
         Outcome o;
-        ApiManagerSender(*controller).fetchContent(
-            category,
-            [&](std::vector<MainStruct> items) {
-                ++o.successes;
-                o.items = std::move(items);
-            },
-            [&](const platform::Error& e) {
-                ++o.failures;
-                o.error = e;
-            });
+        ApiManagerSender(*controller)
+            .fetchContent(
+                category,
+                [&](std::vector<MainStruct> items) {
+                    ++o.successes;
+                    o.items = std::move(items);
+                },
+                [&](const platform::Error& e) {
+                    ++o.failures;
+                    o.error = e;
+                });
         EXPECT_TRUE(waitFor([&] { return o.successes + o.failures > 0; }));
         drainMainQueue(platform::seconds(0.05));
         EXPECT_EQ(o.successes + o.failures, 1);
@@ -82,7 +83,9 @@ TEST_F(ApiManagerSenderTest, RejectedDocumentFailsWithTheBareErrorAndKeepsTheSto
     ASSERT_EQ(fetch(E::mops).successes, 1);
 
     writeFile(root / "mods" / "content.json",
-              categoryDocument(E::mops, nlohmann::json::array({{{"8lvy5owh", "x.png"}, {"yx5g", "t"}, {"4mks", "d"}, {"o9aeciejrt", "f"}}}))
+              categoryDocument(
+                  E::mops,
+                  nlohmann::json::array({{{"8lvy5owh", "x.png"}, {"yx5g", "t"}, {"4mks", "d"}, {"o9aeciejrt", "f"}}}))
                   .dump());
     auto o = fetch(E::mops);
     ASSERT_EQ(o.failures, 1);
@@ -96,7 +99,9 @@ TEST_F(ApiManagerSenderTest, WithoutClientNeitherClosureRuns) {
     writeCategory(root, E::cars, 1);
     startServer();
     bool called = false;
-    ApiManagerSender(*controller).fetchContent(E::cars, [&](auto) { called = true; }, [&](auto&) { called = true; });
+    ApiManagerSender(*controller)
+        .fetchContent(
+            E::cars, [&](auto) { called = true; }, [&](auto&) { called = true; });
     ApiManagerSender(*controller).fetchServers([&](auto) { called = true; }, [&](auto&) { called = true; });
     drainMainQueue();
     EXPECT_FALSE(called);
@@ -109,9 +114,10 @@ TEST_F(ApiManagerSenderTest, TwoLoadsOfOneCategoryAtOnceBothListEverything) {
     startSession();
     std::vector<std::vector<MainStruct>> lists;
     for (int i = 0; i < 2; ++i)
-        ApiManagerSender(*controller).fetchContent(
-            E::сartographic, [&](std::vector<MainStruct> items) { lists.push_back(std::move(items)); },
-            [](const platform::Error&) { ADD_FAILURE() << "load failed"; });
+        ApiManagerSender(*controller)
+            .fetchContent(
+                E::сartographic, [&](std::vector<MainStruct> items) { lists.push_back(std::move(items)); },
+                [](const platform::Error&) { ADD_FAILURE() << "load failed"; });
     ASSERT_TRUE(waitFor([&] { return lists.size() == 2; }));
     EXPECT_EQ(lists[0].size(), 40u);
     EXPECT_EQ(lists[0], lists[1]);
@@ -123,8 +129,8 @@ TEST_F(ApiManagerSenderTest, ServersAreStoredAndListed) {
     startServer();
     startSession();
     std::optional<std::vector<velmora::ServerENT>> servers;
-    ApiManagerSender(*controller).fetchServers([&](auto list) { servers = std::move(list); },
-                                               [](const platform::Error&) { ADD_FAILURE(); });
+    ApiManagerSender(*controller)
+        .fetchServers([&](auto list) { servers = std::move(list); }, [](const platform::Error&) { ADD_FAILURE(); });
     ASSERT_TRUE(waitFor([&] { return servers.has_value(); }));
     ASSERT_EQ(servers->size(), 4u);
     EXPECT_EQ((*servers)[3].ip, "10.0.0.3:7777");

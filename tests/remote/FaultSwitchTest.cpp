@@ -39,10 +39,12 @@ protected:
                 },
                 [&](const platform::Error&) { ++r.contentCalls; });
         for (int i = 0; i < pictures; ++i)
-            controller->downloadPreviewImage("/mods/mods-" + std::to_string(i) + ".png", [&r, i](std::optional<platform::Data> d) {
-                ++r.imageCalls;
-                if (d && d->view() == previewBytes("mods-" + std::to_string(i))) ++r.imageSuccesses;
-            });
+            controller->downloadPreviewImage("/mods/mods-" + std::to_string(i) + ".png",
+                                             [&r, i](std::optional<platform::Data> d) {
+                                                 ++r.imageCalls;
+                                                 if (d && d->view() == previewBytes("mods-" + std::to_string(i)))
+                                                     ++r.imageSuccesses;
+                                             });
         controller->downloadArchive("/mods/mods-5.zip", [&](std::optional<platform::Data> d) {
             ++r.archiveCalls;
             if (d && d->view() == archiveBytes("mods-5")) ++r.archiveSuccesses;

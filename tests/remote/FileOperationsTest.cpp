@@ -139,8 +139,9 @@ TEST_F(FileOperationsTest, ArchivesPastTheSettingsCeilingFailAsAFailedFetch) {
     ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
     EXPECT_EQ(image.bytes->view(), previewBytes("tracks-0"));
     EXPECT_FALSE(archive.bytes);
-    EXPECT_TRUE(log.contains("Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1103 "
-                             "\"The requested resource exceeds the maximum size allowed.\""));
+    EXPECT_TRUE(
+        log.contains("Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1103 "
+                     "\"The requested resource exceeds the maximum size allowed.\""));
 }
 
 TEST_F(FileOperationsTest, MissingFileLogsTheLinkError) {
@@ -183,7 +184,8 @@ TEST_F(FileOperationsTest, FailedFetchLogsTheOperationsFailureText) {
     ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
     EXPECT_FALSE(outcome.bytes);
     EXPECT_EQ(log.lines().back(),
-              "Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect to the server.\")");
+              "Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect to "
+              "the server.\")");
 }
 
 TEST_F(FileOperationsTest, DocumentsDecodeAndLogTheirOwnLines) {
@@ -204,10 +206,11 @@ TEST_F(FileOperationsTest, DocumentsDecodeAndLogTheirOwnLines) {
     log.clear();
     auto cars = download<velmora::CarsJSON>("/cars/content.json");
     ASSERT_TRUE(cars);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "Downloaded JSON: CarsJSON(mods: Cars(cars: [NewCar(id: \"cars-0\", image: \"cars-0.png\", "
-                               "title: \"Title cars-0\", description: \"About cars-0\", file: \"cars-0.zip\", isLastAdded: true, "
-                               "isFavorite: nil, imageData: nil)]))"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{
+                  "Downloaded JSON: CarsJSON(mods: Cars(cars: [NewCar(id: \"cars-0\", image: \"cars-0.png\", "
+                  "title: \"Title cars-0\", description: \"About cars-0\", file: \"cars-0.zip\", isLastAdded: true, "
+                  "isFavorite: nil, imageData: nil)]))"});
 
     log.clear();
     EXPECT_TRUE(download<velmora::TracksJSON>("/tracks/content.json"));
@@ -229,8 +232,8 @@ TEST_F(FileOperationsTest, UndecodableDocumentsLogOnceAndCompleteWithNothing) {
 
     const std::string missing = "JSON Serialization error: The data couldn\u2019t be read because it is missing.";
     const std::string modsText = std::string(
-        velmora::decodeMopsJSON(platform::Data::fromString(
-                                    categoryDocument(E::mops, nlohmann::json::array({{{"x", 1}}})).dump()).view())
+        velmora::decodeMopsJSON(
+            platform::Data::fromString(categoryDocument(E::mops, nlohmann::json::array({{{"x", 1}}})).dump()).view())
             .error()
             .description());
     EXPECT_FALSE(download<velmora::MopsJSON>("/mods/content.json"));
@@ -255,13 +258,16 @@ TEST_F(FileOperationsTest, DownloadFailuresLogPerDocument) {
     };
     const std::string notFound = "Optional([request-id ";
     std::vector<Case> cases = {
-        {[&] { return download<velmora::MopsJSON>("/mods/content.json").has_value(); }, {"Error downloading file: " + notFound}},
+        {[&] { return download<velmora::MopsJSON>("/mods/content.json").has_value(); },
+         {"Error downloading file: " + notFound}},
         {[&] { return download<velmora::CarsJSON>("/cars/content.json").has_value(); },
          {"Error downloading file: " + notFound, "Detailed error: [request-id "}},
-        {[&] { return download<velmora::TracksJSON>("/tracks/content.json").has_value(); }, {" Error downloading file: " + notFound}},
+        {[&] { return download<velmora::TracksJSON>("/tracks/content.json").has_value(); },
+         {" Error downloading file: " + notFound}},
         {[&] { return download<velmora::GeographicalInformationDiagramMainJson>("/maps/content.json").has_value(); },
          {"Error downloading file: " + notFound}},
-        {[&] { return download<velmora::ServerJSON>("/servers/content.json").has_value(); }, {"Error downloading file: " + notFound}},
+        {[&] { return download<velmora::ServerJSON>("/servers/content.json").has_value(); },
+         {"Error downloading file: " + notFound}},
     };
     for (auto& c : cases) {
         log.clear();

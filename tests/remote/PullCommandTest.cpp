@@ -44,9 +44,10 @@ TEST_F(RemoteFixture, PullStoresAllFiveDocumentsAndFailsClearlyOnBadSettings) {
     EXPECT_EQ(runPull({"--bogus"}, out, err), 2);
 
     ASSERT_EQ(runPull({"--settings", file.string(), "--db", (dir.path() / "pulled.db").string()}, out, err), 0) << err;
-    EXPECT_EQ(out, "settings: " + file.string() +
-                       "\nmods: 3 records stored\ncars: 2 records stored\ntracks: 4 records stored\nmaps: 1 records stored\n"
-                       "servers: 5 records stored\n");
+    EXPECT_EQ(out,
+              "settings: " + file.string() +
+                  "\nmods: 3 records stored\ncars: 2 records stored\ntracks: 4 records stored\nmaps: 1 records stored\n"
+                  "servers: 5 records stored\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "pulled.db"));
     EXPECT_TRUE(log.contains("good job first open token  "));
 
@@ -60,8 +61,11 @@ TEST_F(RemoteFixture, PullStoresAllFiveDocumentsAndFailsClearlyOnBadSettings) {
     slow.latencyMs = 2000;
     server->setFaults(slow);
     log.clear();
-    EXPECT_EQ(runPull({"--settings", file.string(), "--db", (dir.path() / "slow.db").string(), "--timeout", "0.2"}, out, err), 1);
-    EXPECT_EQ(out, "settings: " + file.string() + "\nmods: failed\ncars: failed\ntracks: failed\nmaps: failed\nservers: failed\n");
+    EXPECT_EQ(
+        runPull({"--settings", file.string(), "--db", (dir.path() / "slow.db").string(), "--timeout", "0.2"}, out, err),
+        1);
+    EXPECT_EQ(out, "settings: " + file.string() +
+                       "\nmods: failed\ncars: failed\ntracks: failed\nmaps: failed\nservers: failed\n");
     // Each abandoned request ends as cancelled (tracks logs with a leading space).
     auto cancelled = [&] {
         return log.countStartingWith("Error downloading file: Optional(Error Domain=NSURLErrorDomain Code=-999") +

@@ -66,11 +66,13 @@ inline nlohmann::json categoryDocument(velmora::EnhancementDetailScreenTypeEnum 
 }
 
 inline std::string previewBytes(const std::string& id) { return "\x89PNG preview of " + id; }
-inline std::string archiveBytes(const std::string& id) { return "PK\x03\x04 archive of " + id + std::string(1000, 'z'); }
+inline std::string archiveBytes(const std::string& id) {
+    return "PK\x03\x04 archive of " + id + std::string(1000, 'z');
+}
 
 // Writes `count` items (ids "<name>-<first>" ...) with their previews and archives.
-inline void writeCategory(const std::filesystem::path& root, velmora::EnhancementDetailScreenTypeEnum category, int count,
-                          int first = 0) {
+inline void writeCategory(const std::filesystem::path& root, velmora::EnhancementDetailScreenTypeEnum category,
+                          int count, int first = 0) {
     const auto keys = keysOf(category);
     const std::string name(velmora::categoryName(category));
     nlohmann::json items = nlohmann::json::array();
@@ -91,7 +93,9 @@ inline void writeCategory(const std::filesystem::path& root, velmora::Enhancemen
 inline void writeServers(const std::filesystem::path& root, int count) {
     nlohmann::json servers = nlohmann::json::array();
     for (int i = 0; i < count; ++i)
-        servers.push_back({{"iolh", "Server " + std::to_string(i)}, {"ij39bf", "EU"}, {"jluyvx9v", "10.0.0." + std::to_string(i) + ":7777"}});
+        servers.push_back({{"iolh", "Server " + std::to_string(i)},
+                           {"ij39bf", "EU"},
+                           {"jluyvx9v", "10.0.0." + std::to_string(i) + ":7777"}});
     writeFile(root / "servers" / "content.json", nlohmann::json{{"characters", {{"servers", servers}}}}.dump());
 }
 

@@ -54,7 +54,8 @@ TEST_F(SessionTest, FirstRunExchangesTheCodeStoresTheRefreshTokenAndMakesAClient
     ASSERT_TRUE(controller->dropBoxClientInstance());
     const std::string token = controller->currentAccessToken();
     EXPECT_TRUE(token.starts_with("sl.")) << token;
-    EXPECT_EQ(successLine(), "good job first open token  " + velmora::redactedSecret(token) + "," + clientDescription());
+    EXPECT_EQ(successLine(),
+              "good job first open token  " + velmora::redactedSecret(token) + "," + clientDescription());
     expectTokenNeverLogged();
 
     auto stored = defaults.string("refreshToken");
@@ -221,7 +222,8 @@ TEST(ParseTokenResponseTest, OutcomesByReply) {
         bool called;
         std::optional<std::string> value;
     };
-    platform::Error refused{"NSURLErrorDomain", -1004, {{"NSLocalizedDescription", "Could not connect to the server."}}};
+    platform::Error refused{
+        "NSURLErrorDomain", -1004, {{"NSLocalizedDescription", "Could not connect to the server."}}};
     const std::vector<Case> cases = {
         {R"({"access_token": "sl.abc", "expires_in": 14400})", {}, nullptr, true, "sl.abc"},
         {R"({"error": "invalid_grant"})", {}, nullptr, true, std::nullopt},

@@ -44,12 +44,12 @@ TEST(Drawing, BackgroundsCornersBordersClippingAndAlphaAtScale) {
     Renderer renderer(3);
     const Bitmap& frame = renderer.render(*root);
     EXPECT_EQ(frame.pixelWidth(), 300);
-    expectNear(frame.pixelAtPoint({12, 12}), Color::white());            // rounded-off corner
-    expectNear(frame.pixelAtPoint({40, 30}), Color::rgba(0, 0, 1));        // card
-    expectNear(frame.pixelAtPoint({40, 10.5}), Color::rgba(1, 0, 0));      // border on top
-    expectNear(frame.pixelAtPoint({60, 60}), Color::rgba(0, 1, 0));        // subview inside
-    expectNear(frame.pixelAtPoint({72, 60}), Color::white());              // subview clipped
-    expectNear(frame.pixelAtPoint({85, 85}), Color::white(0.5), 0.03);     // half black over white
+    expectNear(frame.pixelAtPoint({12, 12}), Color::white());           // rounded-off corner
+    expectNear(frame.pixelAtPoint({40, 30}), Color::rgba(0, 0, 1));     // card
+    expectNear(frame.pixelAtPoint({40, 10.5}), Color::rgba(1, 0, 0));   // border on top
+    expectNear(frame.pixelAtPoint({60, 60}), Color::rgba(0, 1, 0));     // subview inside
+    expectNear(frame.pixelAtPoint({72, 60}), Color::white());           // subview clipped
+    expectNear(frame.pixelAtPoint({85, 85}), Color::white(0.5), 0.03);  // half black over white
 }
 
 TEST(Drawing, GradientRunsLeftToRightAndCachedContentIsReused) {
@@ -64,7 +64,8 @@ TEST(Drawing, GradientRunsLeftToRightAndCachedContentIsReused) {
     renderer.render(*root);
     const Bitmap& frame = renderer.render(*root);
     EXPECT_EQ(renderer.lastFrameStats().contentsDrawn, 0);  // second frame composites the cache
-    Color left = frame.pixelAtPoint({2, 25}), right = frame.pixelAtPoint({198, 25}), mid = frame.pixelAtPoint({100, 25});
+    Color left = frame.pixelAtPoint({2, 25}), right = frame.pixelAtPoint({198, 25}),
+          mid = frame.pixelAtPoint({100, 25});
     EXPECT_GT(left.red, 0.95);
     EXPECT_GT(right.blue, 0.95);
     EXPECT_NEAR(mid.red, 0.5, 0.03);

@@ -105,8 +105,9 @@ TEST(OrvessaProgramTest, RewritesPipedRequestsAndNamesItsPrincipalClass) {
 
     testsupport::TemporaryFolder folder("orvessa");
     const std::string input = (folder / "requests.json").string();
-    std::ofstream(input) << R"({"identifier":"r1","title":"Lap record","body":"1:21.046","badge":2,"userInfo":{"k":"v"}})"
-                         << "\n{\n  \"identifier\": \"r2\",\n  \"title\": \"\"\n}\n";
+    std::ofstream(input)
+        << R"({"identifier":"r1","title":"Lap record","body":"1:21.046","badge":2,"userInfo":{"k":"v"}})"
+        << "\n{\n  \"identifier\": \"r2\",\n  \"title\": \"\"\n}\n";
     auto out = run(bundle + "/orvessa < " + input);
     EXPECT_EQ(out,
               "{\"identifier\":\"r1\",\"title\":\"Lap record [modified]\",\"subtitle\":\"\",\"body\":\"1:21.046\","
@@ -130,9 +131,12 @@ TEST(OrvessaProgramTest, ABadRequestIsReportedAndTheNextOnesAreDelivered) {
     const std::string orvessa = bundle + "/orvessa < " + input + " 2>" + errors;
 
     std::ofstream(input) << "garbage\n{\"identifier\":\"b\",\"title\":\"T\"}\n";
-    EXPECT_EQ(run(orvessa), "{\"identifier\":\"b\",\"title\":\"T [modified]\",\"subtitle\":\"\",\"body\":\"\",\"userInfo\":{}}\nexit=1");
-    EXPECT_EQ(readFile(errors), bundle + "/orvessa: request at line 1: not valid JSON on line 1: syntax error while "
-                                         "parsing value - invalid literal; last read: 'g'\n");
+    EXPECT_EQ(
+        run(orvessa),
+        "{\"identifier\":\"b\",\"title\":\"T [modified]\",\"subtitle\":\"\",\"body\":\"\",\"userInfo\":{}}\nexit=1");
+    EXPECT_EQ(readFile(errors), bundle +
+                                    "/orvessa: request at line 1: not valid JSON on line 1: syntax error while "
+                                    "parsing value - invalid literal; last read: 'g'\n");
 
     {
         std::ofstream out(input);
@@ -151,7 +155,9 @@ TEST(OrvessaProgramTest, ABadRequestIsReportedAndTheNextOnesAreDelivered) {
         for (int i = 0; i < 50000; ++i) out << "{\"a\":";
         out << 1 << std::string(50000, '}') << "}\n{\"identifier\":\"after\"}\n";
     }
-    EXPECT_EQ(run(orvessa), "{\"identifier\":\"after\",\"title\":\" [modified]\",\"subtitle\":\"\",\"body\":\"\",\"userInfo\":{}}\nexit=1");
+    EXPECT_EQ(
+        run(orvessa),
+        "{\"identifier\":\"after\",\"title\":\" [modified]\",\"subtitle\":\"\",\"body\":\"\",\"userInfo\":{}}\nexit=1");
     EXPECT_EQ(readFile(errors), bundle + "/orvessa: request at line 1: nested more than 512 levels deep\n");
 }
 

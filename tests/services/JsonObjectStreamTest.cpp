@@ -49,24 +49,33 @@ TEST(JsonObjectStreamTest, ReadsOneObjectAtATimeAndResumesAfterABadOne) {
         {"lines, several on a line, pretty-printed, CRLF and blank lines",
          "{\"a\":1}\n{\"b\":2} {\"c\":3}{\"d\":4}\r\n\n{\n  \"e\": [\n    1,\n    2\n  ],\n  \"f\": {}\n}\n",
          {"1: a=1", "2: b=2", "2: c=3", "2: d=4", "4: e=[1,2] f={}"}},
-        {"a garbage line", "garbage\n{\"identifier\":\"b\",\"title\":\"T\"}\n",
+        {"a garbage line",
+         "garbage\n{\"identifier\":\"b\",\"title\":\"T\"}\n",
          {"1! not valid JSON on line 1: syntax error while parsing value - invalid literal; last read: 'g'",
           "2: identifier=\"b\" title=\"T\""}},
-        {"an unclosed request before a one-line one", "{\n  \"identifier\": \"a\",\n  \"title\": \"T\"\n{\"identifier\":\"b\"}\n",
+        {"an unclosed request before a one-line one",
+         "{\n  \"identifier\": \"a\",\n  \"title\": \"T\"\n{\"identifier\":\"b\"}\n",
          {"1! not valid JSON on line 4: syntax error while parsing object - unexpected '{'", "4: identifier=\"b\""}},
         {"a bad value inside a pretty-printed request, its remaining lines skipped",
          "{\n \"title\": oops,\n \"body\": \"x\"\n}\n{\"identifier\":\"c\"}\n",
          {"1! not valid JSON on line 2: syntax error while parsing value - invalid literal", "5: identifier=\"c\""}},
-        {"a line break inside a string", "{\"a\":\"b\n{\"identifier\":\"e\"}\n",
+        {"a line break inside a string",
+         "{\"a\":\"b\n{\"identifier\":\"e\"}\n",
          {"1! not valid JSON on line 1: syntax error while parsing value - invalid string: control character",
           "2: identifier=\"e\""}},
-        {"values that are not objects, each refused on its own", "[{\"a\":1}]\n\"x\" 42{\"ok\":true} -1.5e3\n",
-         {"1! not a JSON object", "2! not a JSON object", "2! not a JSON object", "2: ok=true", "2! not a JSON object"}},
-        {"text after an object on its line", "{\"a\":1} trailing {\"b\":2}\n{\"c\":3}\n",
+        {"values that are not objects, each refused on its own",
+         "[{\"a\":1}]\n\"x\" 42{\"ok\":true} -1.5e3\n",
+         {"1! not a JSON object", "2! not a JSON object", "2! not a JSON object", "2: ok=true",
+          "2! not a JSON object"}},
+        {"text after an object on its line",
+         "{\"a\":1} trailing {\"b\":2}\n{\"c\":3}\n",
          {"1: a=1", "1! not valid JSON on line 1", "2: c=3"}},
-        {"invalid UTF-8 in a string", "{\"a\":\"\xC3\x28\"}\n{\"b\":1}\n",
-         {"1! not valid JSON on line 1: syntax error while parsing value - invalid string: ill-formed UTF-8", "2: b=1"}},
-        {"input that ends inside a request", "{\"a\":1}\n{\n  \"b\": [1,\n",
+        {"invalid UTF-8 in a string",
+         "{\"a\":\"\xC3\x28\"}\n{\"b\":1}\n",
+         {"1! not valid JSON on line 1: syntax error while parsing value - invalid string: ill-formed UTF-8",
+          "2: b=1"}},
+        {"input that ends inside a request",
+         "{\"a\":1}\n{\n  \"b\": [1,\n",
          {"1: a=1", "2! not valid JSON on line 3: syntax error while parsing value - unexpected end of input"}},
         {"a member named twice", "{\"a\":1,\"b\":2,\"a\":{\"x\":3}}", {"1: a=1 b=2 a={\"x\":3}"}},
         {"only whitespace", " \n\t\r\n", {}},
@@ -121,7 +130,8 @@ TEST(JsonObjectStreamTest, RefusesObjectsBeyondTheLimitsAndReadsOnAfterThem) {
         EXPECT_EQ(items[0], "1! nested more than 512 levels deep");
         EXPECT_EQ(items[1], "2: b=1");
         EXPECT_EQ(items.back(), "100004: c=1");
-        for (std::size_t i = 2; i + 1 < items.size(); ++i) EXPECT_NE(items[i].find("nested more than"), std::string::npos);
+        for (std::size_t i = 2; i + 1 < items.size(); ++i)
+            EXPECT_NE(items[i].find("nested more than"), std::string::npos);
     }
     {
         JsonObjectStream::Limits small;

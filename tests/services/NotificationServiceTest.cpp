@@ -41,7 +41,8 @@ TEST(NotificationServiceTest, AppendsTheMarkerToTheTitle) {
 }
 
 TEST(NotificationServiceTest, EverythingButTheTitlePassesThroughUnchanged) {
-    const char* json = R"({"identifier": "n\u0031", "title": "Lap record", "subtitle": "Monza", "body": "1:21.046\u00e9",
+    const char* json =
+        R"({"identifier": "n\u0031", "title": "Lap record", "subtitle": "Monza", "body": "1:21.046\u00e9",
         "sound": {"critical": 1, "name": "horn.caf", "volume": 0.50}, "badge": 1e2,
         "threadIdentifier": "race-7", "categoryIdentifier": "LAP",
         "userInfo": {"zeta": [1, {"b": null}], "alpha": "x", "big": 123456789012345678901234567890, "track": {"id": -0}},
@@ -51,11 +52,12 @@ TEST(NotificationServiceTest, EverythingButTheTitlePassesThroughUnchanged) {
     Deliveries d;
     service.didReceiveNotificationRequest(req, d.handler());
     ASSERT_EQ(d.contents.size(), 1u);
-    EXPECT_EQ(req.deliveryJson(*d.contents[0]),
-              R"({"identifier":"n\u0031","title":"Lap record [modified]","subtitle":"Monza","body":"1:21.046\u00e9",)"
-              R"("sound":{"critical":1,"name":"horn.caf","volume":0.50},"badge":1e2,)"
-              R"("userInfo":{"zeta":[1,{"b":null}],"alpha":"x","big":123456789012345678901234567890,"track":{"id":-0}},)"
-              R"("threadIdentifier":"race-7","categoryIdentifier":"LAP","targetContentIdentifier":null,"interruptionLevel":2.50})");
+    EXPECT_EQ(
+        req.deliveryJson(*d.contents[0]),
+        R"({"identifier":"n\u0031","title":"Lap record [modified]","subtitle":"Monza","body":"1:21.046\u00e9",)"
+        R"("sound":{"critical":1,"name":"horn.caf","volume":0.50},"badge":1e2,)"
+        R"("userInfo":{"zeta":[1,{"b":null}],"alpha":"x","big":123456789012345678901234567890,"track":{"id":-0}},)"
+        R"("threadIdentifier":"race-7","categoryIdentifier":"LAP","targetContentIdentifier":null,"interruptionLevel":2.50})");
     EXPECT_EQ(req.identifier(), "n1");
     EXPECT_EQ(d.contents[0]->body(), "1:21.046é");
     EXPECT_EQ(req.content()->title(), "Lap record") << "the request's own content is not changed";
@@ -63,8 +65,8 @@ TEST(NotificationServiceTest, EverythingButTheTitlePassesThroughUnchanged) {
 
 TEST(NotificationServiceTest, RequestsWithMembersOfTheWrongTypeAreRefused) {
     const char* cases[] = {
-        R"({"identifier": 5})", R"({"identifier": null})", R"({"title": 5})", R"({"body": ["x"]})",
-        R"({"badge": "3"})",   R"({"userInfo": [1]})",     R"([{"title": "x"}])",
+        R"({"identifier": 5})", R"({"identifier": null})", R"({"title": 5})",     R"({"body": ["x"]})",
+        R"({"badge": "3"})",    R"({"userInfo": [1]})",    R"([{"title": "x"}])",
     };
     for (const char* json : cases) {
         std::string why;

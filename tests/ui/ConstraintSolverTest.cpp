@@ -103,8 +103,9 @@ TEST(ConstraintSolver, AZeroCoefficientTermDoesNotCountAsAUse) {
 // the required ones always hold, and rounding never reads as an unbounded objective.
 TEST(ConstraintSolver, RandomEditsKeepRequiredConstraintsAndStayBounded) {
     LogCapture log;
-    const double strengths[] = {strength::required, strength::strong, strength::medium, strength::weak,
-                                strength::fromPriority(750), strength::fromPriority(250)};
+    const double strengths[] = {
+        strength::required,          strength::strong,           strength::medium, strength::weak,
+        strength::fromPriority(750), strength::fromPriority(250)};
     for (unsigned seed = 1; seed <= 2000; ++seed) {
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -126,7 +127,7 @@ TEST(ConstraintSolver, RandomEditsKeepRequiredConstraintsAndStayBounded) {
             for (const SolverConstraint& c : active) {
                 if (c.strength() < strength::required) continue;
                 const double value = c.expression().value();
-                const bool holds = c.relation() == SolverRelation::equal        ? std::fabs(value) < 1e-6
+                const bool holds = c.relation() == SolverRelation::equal         ? std::fabs(value) < 1e-6
                                    : c.relation() == SolverRelation::lessOrEqual ? value < 1e-6
                                                                                  : value > -1e-6;
                 ASSERT_TRUE(holds) << "seed " << seed << " step " << step << ": " << value;

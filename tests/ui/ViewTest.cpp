@@ -88,7 +88,8 @@ TEST_F(ViewTest, AnimationsInterpolateOnTheRunLoopClockAndComplete) {
     root->addSubview(v);
     std::vector<bool> completions;
     View::animate(
-        0.5, 0, AnimationOptions::curveLinear, [&] {
+        0.5, 0, AnimationOptions::curveLinear,
+        [&] {
             v->setAlpha(0);
             v->setFrame({100, 0, 100, 100});
         },

@@ -76,9 +76,9 @@ TEST_F(ControllerFixture, FullScreenPresentationHidesThePresenterUntilDismissed)
     EXPECT_TRUE(presented);
     EXPECT_EQ(modal->view()->frame(), window->bounds());
     EXPECT_EQ(base->view()->superview(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"modal.viewDidLoad", "modal.viewWillAppear", "base.viewWillDisappear",
-                                             "modal.viewDidLayoutSubviews", "base.viewDidDisappear",
-                                             "modal.viewDidAppear"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"modal.viewDidLoad", "modal.viewWillAppear", "base.viewWillDisappear",
+                                       "modal.viewDidLayoutSubviews", "base.viewDidDisappear", "modal.viewDidAppear"}));
     // A second presentation from the same presenter is refused.
     base->present(std::make_shared<Screen>("other", &log), false);
     EXPECT_EQ(base->presentedViewController(), modal.get());
@@ -105,8 +105,9 @@ TEST_F(ControllerFixture, OverFullScreenLeavesThePresenterOnScreen) {
     sheet->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
     base->present(sheet, false);
     sheet->dismiss(false);
-    EXPECT_EQ(log, (std::vector<std::string>{"sheet.viewDidLoad", "sheet.viewWillAppear", "sheet.viewDidLayoutSubviews",
-                                             "sheet.viewDidAppear", "sheet.viewWillDisappear", "sheet.viewDidDisappear"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"sheet.viewDidLoad", "sheet.viewWillAppear", "sheet.viewDidLayoutSubviews",
+                                        "sheet.viewDidAppear", "sheet.viewWillDisappear", "sheet.viewDidDisappear"}));
     EXPECT_EQ(base->view()->superview(), window.get());
 }
 
@@ -135,8 +136,7 @@ TEST_F(ControllerFixture, ApplicationLaunchConnectsASceneWithItsWindow) {
         std::shared_ptr<Window> window;
         void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
             window = View::make<Window>(scene.shared_from_this());
-            window->setRootViewController(
-                std::make_shared<NavigationController>(std::make_shared<ViewController>()));
+            window->setRootViewController(std::make_shared<NavigationController>(std::make_shared<ViewController>()));
             window->makeKeyAndVisible();
         }
     };

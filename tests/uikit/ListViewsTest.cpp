@@ -51,7 +51,8 @@ public:
         return cell;
     }
     void didSelectItemAt(CollectionView&, const IndexPath& indexPath) override { selected = indexPath; }
-    std::optional<Size> sizeForItemAt(CollectionView& view, CollectionViewFlowLayout& layout, const IndexPath&) override {
+    std::optional<Size> sizeForItemAt(CollectionView& view, CollectionViewFlowLayout& layout,
+                                      const IndexPath&) override {
         EdgeInsets in = layout.sectionInset();
         double w = (view.frame().width() - (layout.minimumInteritemSpacing() * 2 + in.left + in.right)) / 2;
         return Size{w, w * 1.5};

@@ -70,7 +70,8 @@ TEST_F(ShareFixture, SaveToDownloadsNeverOverwrites) {
     copy >> b;
     EXPECT_EQ(a, "older");
     EXPECT_EQ(b, "archive");
-    EXPECT_EQ(ActivityViewController::copyWithoutOverwriting(file, dir / "Downloads"), dir / "Downloads" / "track (2).zip");
+    EXPECT_EQ(ActivityViewController::copyWithoutOverwriting(file, dir / "Downloads"),
+              dir / "Downloads" / "track (2).zip");
 }
 
 TEST_F(ShareFixture, CopyPathPutsThePathOnThePasteboard) {
@@ -89,7 +90,8 @@ TEST_F(ShareFixture, OpenStartsTheOpenerWithTheFileAsItsArgument) {
     EXPECT_EQ(completed, true);
     EXPECT_EQ(type, ActivityViewController::openInDefaultApplication);
     // The opener runs on its own; give it a generous moment.
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 

@@ -46,7 +46,8 @@ bool readFile(const std::string& path, std::string& bytes, std::string& problem)
                 ok = false;
                 break;
             }
-            const std::size_t step = std::min<std::size_t>(std::size_t{1} << 20, maximumContentDocumentBytes + 1 - size);
+            const std::size_t step =
+                std::min<std::size_t>(std::size_t{1} << 20, maximumContentDocumentBytes + 1 - size);
             bytes.resize(size + step);
             const ssize_t n = ::read(fd, bytes.data() + size, step);
             if (n < 0 && errno == EINTR) continue;

@@ -40,8 +40,10 @@ std::optional<PullArguments> parse(std::span<const std::string_view> arguments, 
         const std::string_view a = arguments[i];
         if ((a == "--settings" || a == "--db" || a == "--timeout") && i + 1 < arguments.size()) {
             const std::string value(arguments[++i]);
-            if (a == "--settings") parsed.settings = value;
-            else if (a == "--db") parsed.database = value;
+            if (a == "--settings")
+                parsed.settings = value;
+            else if (a == "--db")
+                parsed.database = value;
             else {
                 try {
                     parsed.timeoutSeconds = std::stod(value);
@@ -102,7 +104,8 @@ using StartLoad = std::function<void(std::function<void(std::size_t)> onCount, s
 std::optional<std::size_t> load(const StartLoad& start, double timeout) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0)
-            platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(std::min(kRetryDelaySeconds, timeout)));
+            platform::RunLoop::main().runUntil([] { return false; },
+                                               platform::seconds(std::min(kRetryDelaySeconds, timeout)));
         auto state = std::make_shared<AttemptState>();
         start([state](std::size_t n) { state->count = n, state->done = true; }, [state] { state->done = true; });
         if (!runMainLoopUntil([&] { return state->done; }, timeout)) {
@@ -130,9 +133,11 @@ int runPull(std::span<const std::string_view> arguments, std::ostream& out, std:
             err << "velmora-catalog: " << folderProblem << "\n";
             return failure;
         }
-        std::string dbProblem = platform::ObjectDatabase::problemWithFile(ContentDatabase::configuration(*parsed->database));
+        std::string dbProblem =
+            platform::ObjectDatabase::problemWithFile(ContentDatabase::configuration(*parsed->database));
         if (!dbProblem.empty()) {
-            err << "velmora-catalog: cannot use the database " << parsed->database->string() << ": " << dbProblem << "\n";
+            err << "velmora-catalog: cannot use the database " << parsed->database->string() << ": " << dbProblem
+                << "\n";
             return failure;
         }
         ContentDatabase::useFile(*parsed->database);
@@ -162,15 +167,17 @@ int runPull(std::span<const std::string_view> arguments, std::ostream& out, std:
         report(categoryName(category), load(
                                            [&](auto onCount, auto onFailure) {
                                                sender.fetchContent(
-                                                   category, [onCount](std::vector<MainStruct> items) { onCount(items.size()); },
+                                                   category,
+                                                   [onCount](std::vector<MainStruct> items) { onCount(items.size()); },
                                                    [onFailure](const platform::Error&) { onFailure(); });
                                            },
                                            parsed->timeoutSeconds));
     }
     report("servers", load(
                           [&](auto onCount, auto onFailure) {
-                              sender.fetchServers([onCount](std::vector<ServerENT> servers) { onCount(servers.size()); },
-                                                  [onFailure](const platform::Error&) { onFailure(); });
+                              sender.fetchServers(
+                                  [onCount](std::vector<ServerENT> servers) { onCount(servers.size()); },
+                                  [onFailure](const platform::Error&) { onFailure(); });
                           },
                           parsed->timeoutSeconds));
     return allStored ? success : failure;

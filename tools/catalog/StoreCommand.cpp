@@ -112,8 +112,8 @@ int runStore(std::span<const std::string_view> arguments, std::ostream& out, std
         ServerRealmManagerSharedImp::shared().saveServers(servers);
         count = servers.size();
     }
-    out << "merged " << count << " " << parsed->kind.name << " records into " << parsed->database.string() << "; the store holds "
-        << storedCount(parsed->kind) << "\n";
+    out << "merged " << count << " " << parsed->kind.name << " records into " << parsed->database.string()
+        << "; the store holds " << storedCount(parsed->kind) << "\n";
     return success;
 }
 

@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
         return arguments.empty() ? velmora::catalog::usageError : velmora::catalog::success;
     }
     for (const CatalogCommand* command : commands()) {
-        if (command->name == arguments[0])
-            return command->run(std::span(arguments).subspan(1), std::cout, std::cerr);
+        if (command->name == arguments[0]) return command->run(std::span(arguments).subspan(1), std::cout, std::cerr);
     }
     std::cerr << "velmora-catalog: unknown command \"" << arguments[0] << "\"\n";
     printUsage(std::cerr);

@@ -29,66 +29,54 @@ struct DocumentShape {
     velmora::ItemKeySet keys;
 };
 
-DocumentShape shapeOf(EnhancementDetailScreenTypeEnum category)
-{
+DocumentShape shapeOf(EnhancementDetailScreenTypeEnum category) {
     switch (category) {
-    case EnhancementDetailScreenTypeEnum::mops:
-        return {"mods", "mods", velmora::MopssesCodingCustomKeys};
-    case EnhancementDetailScreenTypeEnum::cars:
-        return {"mods", "cars", velmora::NewCarableCodinkKey};
-    case EnhancementDetailScreenTypeEnum::tracks:
-        return {"tracks", "tracks", velmora::TracksKeyForDecodable};
-    case EnhancementDetailScreenTypeEnum::сartographic:
-        break;
+    case EnhancementDetailScreenTypeEnum::mops: return {"mods", "mods", velmora::MopssesCodingCustomKeys};
+    case EnhancementDetailScreenTypeEnum::cars: return {"mods", "cars", velmora::NewCarableCodinkKey};
+    case EnhancementDetailScreenTypeEnum::tracks: return {"tracks", "tracks", velmora::TracksKeyForDecodable};
+    case EnhancementDetailScreenTypeEnum::сartographic: break;
     }
     return {"maps", "maps", velmora::CodingMapsCustomKey};
 }
 
-bool writeFile(const fs::path& path, const std::string& bytes)
-{
+bool writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
-std::string key(std::string_view name)
-{
-    return std::string(name);
+std::string key(std::string_view name) { return std::string(name); }
+
+std::string readme(const DemoItem& item, std::string_view category) {
+    return item.title + "\n" + std::string(item.title.size(), '=') + "\n\n" + item.description +
+           "\n\nCategory: " + std::string(category) +
+           "\nInstall: unpack this archive into the simulator's content folder and restart the game.\n";
 }
 
-std::string readme(const DemoItem& item, std::string_view category)
-{
-    return item.title + "\n" + std::string(item.title.size(), '=') + "\n\n" + item.description + "\n\nCategory: "
-        + std::string(category) + "\nInstall: unpack this archive into the simulator's content folder and restart the game.\n";
-}
-
-std::string dataFile(const DemoItem& item, std::string_view category, SeededRandom& random)
-{
-    std::string text = "[" + std::string(category) + "]\nid=" + item.slug + "\nversion=1." + std::to_string(random.range(0, 9))
-        + "\n";
+std::string dataFile(const DemoItem& item, std::string_view category, SeededRandom& random) {
+    std::string text =
+        "[" + std::string(category) + "]\nid=" + item.slug + "\nversion=1." + std::to_string(random.range(0, 9)) + "\n";
     for (const char* name : {"grip", "mass", "power", "downforce", "wear"})
         text += std::string(name) + "=" + std::to_string(random.range(100, 999)) + "\n";
     return text;
 }
 
 bool writeItemFiles(const fs::path& folder, std::string_view category, const std::vector<DemoItem>& items,
-    const GeneratorOptions& options, std::uint64_t seed, std::string& error)
-{
+                    const GeneratorOptions& options, std::uint64_t seed, std::string& error) {
     std::string caption;
-    for (char c : category)
-        caption.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : category) caption.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     PreviewPainter painter;
     for (size_t index = 0; index < items.size(); ++index) {
         const auto& item = items[index];
         SeededRandom random(seed ^ (0x51ED270B27AB1ULL * (index + 1)));
-        PreviewRequest request {item.title, caption, random.next(), options.pictureWidth, options.pictureHeight};
+        PreviewRequest request{item.title, caption, random.next(), options.pictureWidth, options.pictureHeight};
         auto png = painter.paintPng(request);
         if (png.empty() || !writeFile(folder / (item.slug + ".png"), png)) {
             error = "cannot write the picture of " + item.slug;
             return false;
         }
         auto zip = makeZip({{item.slug + "/readme.txt", readme(item, category)},
-            {item.slug + "/" + std::string(category) + ".ini", dataFile(item, category, random)}});
+                            {item.slug + "/" + std::string(category) + ".ini", dataFile(item, category, random)}});
         if (zip.empty() || !writeFile(folder / (item.slug + ".zip"), zip)) {
             error = "cannot write the archive of " + item.slug;
             return false;
@@ -99,16 +87,14 @@ bool writeItemFiles(const fs::path& folder, std::string_view category, const std
 
 }  // namespace
 
-GenerationResult generateDemoCatalog(const fs::path& out, const GeneratorOptions& options)
-{
+GenerationResult generateDemoCatalog(const fs::path& out, const GeneratorOptions& options) {
     GenerationResult result;
     std::error_code code;
     if (fs::exists(out, code) && !fs::is_empty(out, code) && !fs::exists(out / markerName, code)) {
         result.error = out.string() + " is not empty and was not made by this generator";
         return result;
     }
-    for (const char* folder : ownedFolders)
-        fs::remove_all(out / folder, code);
+    for (const char* folder : ownedFolders) fs::remove_all(out / folder, code);
     fs::create_directories(out, code);
 
     SeededRandom master(options.seed);
@@ -137,8 +123,7 @@ GenerationResult generateDemoCatalog(const fs::path& out, const GeneratorOptions
             result.error = "cannot write " + (folder / "content.json").string();
             return result;
         }
-        if (!writeItemFiles(folder, name, items, options, random.next(), result.error))
-            return result;
+        if (!writeItemFiles(folder, name, items, options, random.next(), result.error)) return result;
         result.items[ordinal] = static_cast<int>(items.size());
     }
 
@@ -155,8 +140,8 @@ GenerationResult generateDemoCatalog(const fs::path& out, const GeneratorOptions
     ordered_json document;
     document["characters"]["servers"] = std::move(list);
     fs::create_directories(out / "servers", code);
-    if (!writeFile(out / "servers" / "content.json", document.dump(2) + "\n")
-        || !writeFile(out / markerName, "seed " + std::to_string(options.seed) + "\n")) {
+    if (!writeFile(out / "servers" / "content.json", document.dump(2) + "\n") ||
+        !writeFile(out / markerName, "seed " + std::to_string(options.seed) + "\n")) {
         result.error = "cannot write into " + out.string();
         return result;
     }

@@ -20,8 +20,7 @@ struct Colour {
 };
 
 // A saturated colour from a hue in [0, 1).
-Colour fromHue(double hue, double lightness)
-{
+Colour fromHue(double hue, double lightness) {
     auto channel = [&](double offset) {
         double h = std::fmod(hue + offset, 1.0) * 6.0;
         double value = std::clamp(std::abs(h - 3.0) - 1.0, 0.0, 1.0);
@@ -30,14 +29,12 @@ Colour fromHue(double hue, double lightness)
     return {channel(0.0), channel(2.0 / 3.0), channel(1.0 / 3.0)};
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length)
-{
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
-void paintBackground(cairo_t* cr, const PreviewRequest& request, SeededRandom& random)
-{
+void paintBackground(cairo_t* cr, const PreviewRequest& request, SeededRandom& random) {
     double hue = random.unit();
     auto top = fromHue(hue, 0.95);
     auto bottom = fromHue(hue + 0.12 + random.unit() * 0.2, 0.35);
@@ -49,11 +46,11 @@ void paintBackground(cairo_t* cr, const PreviewRequest& request, SeededRandom& r
     cairo_pattern_destroy(gradient);
 }
 
-void paintShapes(cairo_t* cr, const PreviewRequest& request, SeededRandom& random)
-{
+void paintShapes(cairo_t* cr, const PreviewRequest& request, SeededRandom& random) {
     // Soft circles.
     for (int i = 0; i < 4; ++i) {
-        cairo_arc(cr, random.unit() * request.width, random.unit() * request.height, 30 + random.unit() * 120, 0, 2 * M_PI);
+        cairo_arc(cr, random.unit() * request.width, random.unit() * request.height, 30 + random.unit() * 120, 0,
+                  2 * M_PI);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.06 + random.unit() * 0.1);
         cairo_fill(cr);
     }
@@ -72,8 +69,7 @@ void paintShapes(cairo_t* cr, const PreviewRequest& request, SeededRandom& rando
     const double cell = 14;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 6; ++column) {
-            if ((row + column) % 2)
-                continue;
+            if ((row + column) % 2) continue;
             cairo_rectangle(cr, request.width - (column + 1) * cell - 16, 16 + row * cell, cell, cell);
         }
     }
@@ -85,9 +81,9 @@ void paintShapes(cairo_t* cr, const PreviewRequest& request, SeededRandom& rando
     cairo_fill(cr);
 }
 
-void paintText(cairo_t* cr, PangoFontMap* fontMap, const PreviewRequest& request)
-{
-    std::unique_ptr<PangoContext, decltype(&g_object_unref)> context(pango_font_map_create_context(fontMap), g_object_unref);
+void paintText(cairo_t* cr, PangoFontMap* fontMap, const PreviewRequest& request) {
+    std::unique_ptr<PangoContext, decltype(&g_object_unref)> context(pango_font_map_create_context(fontMap),
+                                                                     g_object_unref);
     pango_cairo_update_context(cr, context.get());
     std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_layout_new(context.get()), g_object_unref);
     auto font = [](const char* description) {
@@ -121,18 +117,11 @@ void paintText(cairo_t* cr, PangoFontMap* fontMap, const PreviewRequest& request
 
 }  // namespace
 
-PreviewPainter::PreviewPainter()
-    : fontMap_(pango_cairo_font_map_new())
-{
-}
+PreviewPainter::PreviewPainter() : fontMap_(pango_cairo_font_map_new()) {}
 
-PreviewPainter::~PreviewPainter()
-{
-    g_object_unref(fontMap_);
-}
+PreviewPainter::~PreviewPainter() { g_object_unref(fontMap_); }
 
-std::string PreviewPainter::paintPng(const PreviewRequest& request)
-{
+std::string PreviewPainter::paintPng(const PreviewRequest& request) {
     auto surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, request.width, request.height);
     auto cr = cairo_create(surface);
     SeededRandom random(request.seed);
@@ -141,8 +130,7 @@ std::string PreviewPainter::paintPng(const PreviewRequest& request)
     paintText(cr, fontMap_, request);
     cairo_destroy(cr);
     std::string png;
-    if (cairo_surface_write_to_png_stream(surface, appendToString, &png) != CAIRO_STATUS_SUCCESS)
-        png.clear();
+    if (cairo_surface_write_to_png_stream(surface, appendToString, &png) != CAIRO_STATUS_SUCCESS) png.clear();
     cairo_surface_destroy(surface);
     return png;
 }

@@ -11,8 +11,7 @@ class SeededRandom {
 public:
     explicit SeededRandom(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -23,7 +22,9 @@ public:
     double unit() { return static_cast<double>(next() >> 11) / static_cast<double>(1ULL << 53); }
     bool chance(double probability) { return unit() < probability; }
     template <class T>
-    const T& pick(const std::vector<T>& values) { return values[next() % values.size()]; }
+    const T& pick(const std::vector<T>& values) {
+        return values[next() % values.size()];
+    }
 
 private:
     std::uint64_t state_;

@@ -7,8 +7,7 @@
 
 #include "tools/demo-catalog/DemoCatalog.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string out;
     democatalog::GeneratorOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -38,8 +37,8 @@ int main(int argc, char** argv)
         return 1;
     }
     auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("demo catalog in %s (seed %llu): mods %d, cars %d, tracks %d, maps %d, servers %d, %.1f s\n", out.c_str(),
-        static_cast<unsigned long long>(options.seed), result.items[0], result.items[1], result.items[2], result.items[3],
-        result.servers, elapsed);
+    std::printf("demo catalog in %s (seed %llu): mods %d, cars %d, tracks %d, maps %d, servers %d, %.1f s\n",
+                out.c_str(), static_cast<unsigned long long>(options.seed), result.items[0], result.items[1],
+                result.items[2], result.items[3], result.servers, elapsed);
     return 0;
 }

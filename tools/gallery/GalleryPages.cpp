@@ -32,7 +32,6 @@ const Color& kGreen = velmora::successGreen();
 bool pad() { return Device::current().isPad(); }
 double k() { return pad() ? 1.6 : 1.0; }  // sizes grow on the tablet
 
-
 std::shared_ptr<View> constrained(std::shared_ptr<View> v) {
     v->setTranslatesAutoresizingMaskIntoConstraints(false);
     return v;
@@ -272,8 +271,9 @@ void labelsPage(RootView& root) {
     col.place(missing, -1);
 
     col.caption("Alignment: left, centre, right, and natural in a right-to-left view");
-    for (auto [align, name] : {std::pair{TextAlignment::left, "left"}, std::pair{TextAlignment::center, "centre"},
-                               std::pair{TextAlignment::right, "right"}, std::pair{TextAlignment::natural, "natural RTL"}}) {
+    for (auto [align, name] :
+         {std::pair{TextAlignment::left, "left"}, std::pair{TextAlignment::center, "centre"},
+          std::pair{TextAlignment::right, "right"}, std::pair{TextAlignment::natural, "natural RTL"}}) {
         auto l = label(std::string("Aligned ") + name, 16 * t);
         l->setTextAlignment(align);
         l->setBackgroundColor(kSurface);
@@ -374,8 +374,9 @@ void imagesPage(RootView& root) {
         Size size = iv->image() ? iv->image()->size() : Size{24, 24};
         return specimen(iv, size, name);
     };
-    col.row({asset("like-btn-true"), asset("like-btn-false"), asset("getMods"), asset("btn-success"), asset("btn-error")},
-            h);
+    col.row(
+        {asset("like-btn-true"), asset("like-btn-false"), asset("getMods"), asset("btn-success"), asset("btn-error")},
+        h);
     col.row({asset("tb-rockect-true"), asset("tb-car-false"), asset("tb-route-false"), asset("tb-globe-false"),
              asset("tb-database-false")},
             h);
@@ -414,7 +415,7 @@ void indicatorsPage(RootView& root) {
         iv->setClipsToBounds(true);
         iv->setContentMode(ContentMode::scaleToFill);
         auto spin = View::make<ActivityIndicatorView>(pad() ? ActivityIndicatorView::Style::large
-                                                                  : ActivityIndicatorView::Style::medium);
+                                                            : ActivityIndicatorView::Style::medium);
         spin->setColor(kText);
         spin->setTranslatesAutoresizingMaskIntoConstraints(false);
         iv->addSubview(spin);
@@ -451,10 +452,11 @@ void effectsPage(RootView& root) {
     for (int i = 0; i < 12; ++i) {
         auto stripe = box(i % 2 ? kGreen : kText);
         scene->addSubview(stripe);
-        LayoutConstraint::activate({stripe->leadingAnchor().constraintEqualTo(scene->leadingAnchor(), 20.0 + i * 26 * k()),
-                                    stripe->widthAnchor().constraintEqualToConstant(8 * k()),
-                                    stripe->topAnchor().constraintEqualTo(scene->topAnchor()),
-                                    stripe->heightAnchor().constraintEqualTo(scene->heightAnchor(), 0.5)});
+        LayoutConstraint::activate(
+            {stripe->leadingAnchor().constraintEqualTo(scene->leadingAnchor(), 20.0 + i * 26 * k()),
+             stripe->widthAnchor().constraintEqualToConstant(8 * k()),
+             stripe->topAnchor().constraintEqualTo(scene->topAnchor()),
+             stripe->heightAnchor().constraintEqualTo(scene->heightAnchor(), 0.5)});
     }
     std::shared_ptr<View> previous;
     for (auto [style, name] : {std::pair{BlurEffect::Style::dark, "dark"}, std::pair{BlurEffect::Style::light, "light"},
@@ -464,7 +466,8 @@ void effectsPage(RootView& root) {
         blur->layer().setCornerRadius(24);
         blur->setClipsToBounds(true);
         scene->addSubview(blur);
-        auto text = label(name, 20 * k(), style == BlurEffect::Style::dark ? kText : kBackground, "TitilliumWeb-SemiBold");
+        auto text =
+            label(name, 20 * k(), style == BlurEffect::Style::dark ? kText : kBackground, "TitilliumWeb-SemiBold");
         blur->contentView().addSubview(text);
         LayoutConstraint::activate({
             previous ? blur->leadingAnchor().constraintEqualTo(previous->trailingAnchor(), 10)
@@ -479,7 +482,8 @@ void effectsPage(RootView& root) {
     }
     previous->trailingAnchor().constraintEqualTo(scene->trailingAnchor(), -10)->setActive(true);
 
-    col.caption("A top bar: \"#19141F\" at alpha 0.64 over the picture; a popover with a dark blur and an accent border");
+    col.caption(
+        "A top bar: \"#19141F\" at alpha 0.64 over the picture; a popover with a dark blur and an accent border");
     auto stage = constrained(View::make<View>());
     col.place(stage, 190 * k());
     auto picture2 = View::make<ImageView>();
@@ -539,7 +543,7 @@ std::shared_ptr<View> catalogCard(const std::string& title, ImagePtr picture, bo
     image->setBackgroundColor(kBackground.withAlphaComponent(0.4));
     if (!loading) image->setImage(picture);
     auto spinner = View::make<ActivityIndicatorView>(p ? ActivityIndicatorView::Style::large
-                                                             : ActivityIndicatorView::Style::medium);
+                                                       : ActivityIndicatorView::Style::medium);
     spinner->setColor(kText);
     spinner->setTranslatesAutoresizingMaskIntoConstraints(false);
     image->addSubview(spinner);
@@ -587,10 +591,11 @@ void layoutPage(RootView& root) {
     bool p = pad();
     int columns = p ? 3 : 2;
     double side = p ? 48 : 16, gap = p ? 24 : 12, cardHeight = p ? 330 : 236;
-    const char* titles[] = {"Hill climb special",  "Rally hatchback with a very long name that needs three lines and more",
-                            "Night circuit",       "Mountain pass",
-                            "Desert map",          "City streets",
-                            "Classic GT",          "Drift pack"};
+    const char* titles[] = {
+        "Hill climb special", "Rally hatchback with a very long name that needs three lines and more",
+        "Night circuit",      "Mountain pass",
+        "Desert map",         "City streets",
+        "Classic GT",         "Drift pack"};
     ImagePtr picture = samplePicture();
     std::vector<std::shared_ptr<View>> cards;
     for (int i = 0; i < 8; ++i) {
@@ -666,7 +671,7 @@ void animationPage(RootView& root) {
 }  // namespace
 
 std::vector<Page> pages() {
-    return {{"views", viewsPage},         {"labels", labelsPage},   {"images", imagesPage},
+    return {{"views", viewsPage},           {"labels", labelsPage},   {"images", imagesPage},
             {"indicators", indicatorsPage}, {"effects", effectsPage}, {"layout", layoutPage},
             {"animation", animationPage}};
 }

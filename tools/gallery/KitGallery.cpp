@@ -28,7 +28,8 @@ public:
         table->setTitle("Table");
         auto modal = std::make_shared<ModalScreen>();
         modal->setTitle("Modal");
-        tabs->setViewControllers({std::make_shared<ControlsScreen>(), grid, table, modal, std::make_shared<NetworkScreen>()});
+        tabs->setViewControllers(
+            {std::make_shared<ControlsScreen>(), grid, table, modal, std::make_shared<NetworkScreen>()});
         window_->setRootViewController(tabs);
         window_->makeKeyAndVisible();
     }
@@ -76,9 +77,11 @@ std::vector<Page> kitPages() {
         controllerPage("kit-grid", [] { return std::make_shared<GridScreen>(); }),
         controllerPage("kit-table", [] { return std::make_shared<TableScreen>(); }),
         controllerPage("kit-modal", [] { return std::make_shared<ModalScreen>(); }),
-        controllerPage("kit-share-sheet", [] {
-            return std::make_shared<ActivityViewController>(std::vector<std::filesystem::path>{"/tmp/archive.zip"});
-        }),
+        controllerPage("kit-share-sheet",
+                       [] {
+                           return std::make_shared<ActivityViewController>(
+                               std::vector<std::filesystem::path>{"/tmp/archive.zip"});
+                       }),
     };
 }
 

@@ -63,7 +63,8 @@ public:
     std::shared_ptr<platform::CollectionViewCell> cellForItemAt(platform::CollectionView& view,
                                                                 const platform::IndexPath& indexPath) override;
     void didSelectItemAt(platform::CollectionView&, const platform::IndexPath& indexPath) override;
-    std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view, platform::CollectionViewFlowLayout& layout,
+    std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view,
+                                                platform::CollectionViewFlowLayout& layout,
                                                 const platform::IndexPath&) override;
     std::optional<double> minimumLineSpacingForSectionAt(platform::CollectionView&, platform::CollectionViewFlowLayout&,
                                                          int) override;

@@ -130,7 +130,8 @@ void CatalogPiecesScreen::viewDidLoad() {
 
     handler_ = std::make_shared<velmora::PopoverFilterFramedViewHandlerIMP>();
     handler_->iPad = pad;
-    handler_->collectionViewControllerDelegate = std::weak_ptr<velmora::CollectionViewControllerableViewImplementProtocol>(self);
+    handler_->collectionViewControllerDelegate =
+        std::weak_ptr<velmora::CollectionViewControllerableViewImplementProtocol>(self);
 
     topBar_ = platform::View::make<velmora::CollectionScreenTopBar>();
     topBar_->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -203,7 +204,8 @@ void CatalogPiecesScreen::favoriteStatusChanged(const std::string& modId, bool i
     setStatus("Favourite " + modId + ": " + (isFavorite ? "on" : "off"));
 }
 
-std::shared_ptr<CollectionViewCell> CatalogPiecesScreen::cellForItemAt(CollectionView& view, const IndexPath& indexPath) {
+std::shared_ptr<CollectionViewCell> CatalogPiecesScreen::cellForItemAt(CollectionView& view,
+                                                                       const IndexPath& indexPath) {
     auto cell = velmora::dequeueReusableCell<velmora::ReusableCollectionCellForBasicMainStructes>(view, indexPath);
     const MainStruct& m = shown_[static_cast<std::size_t>(indexPath.item)];
     cell->modName().setText(m.title);

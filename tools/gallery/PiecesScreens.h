@@ -53,7 +53,8 @@ public:
     int numberOfItemsInSection(platform::CollectionView&, int) override { return static_cast<int>(shown_.size()); }
     std::shared_ptr<platform::CollectionViewCell> cellForItemAt(platform::CollectionView& view,
                                                                 const platform::IndexPath& indexPath) override;
-    std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view, platform::CollectionViewFlowLayout& layout,
+    std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view,
+                                                platform::CollectionViewFlowLayout& layout,
                                                 const platform::IndexPath&) override;
     bool shouldChangeCharactersIn(platform::TextField& field, platform::TextRange range,
                                   const std::string& replacement) override;

@@ -76,7 +76,9 @@ ActivityViewController::ActivityViewController(std::vector<std::filesystem::path
     setModalPresentationStyle(ModalPresentationStyle::pageSheet);
 }
 
-void ActivityViewController::setOpenCommand(std::vector<std::string> command) { openCommandStorage() = std::move(command); }
+void ActivityViewController::setOpenCommand(std::vector<std::string> command) {
+    openCommandStorage() = std::move(command);
+}
 const std::vector<std::string>& ActivityViewController::openCommand() { return openCommandStorage(); }
 
 std::filesystem::path ActivityViewController::downloadsDirectory() {
@@ -85,8 +87,8 @@ std::filesystem::path ActivityViewController::downloadsDirectory() {
     return std::filesystem::path(home && *home ? home : ".") / "Downloads";
 }
 
-std::optional<std::filesystem::path> ActivityViewController::copyWithoutOverwriting(const std::filesystem::path& file,
-                                                                                   const std::filesystem::path& directory) {
+std::optional<std::filesystem::path> ActivityViewController::copyWithoutOverwriting(
+    const std::filesystem::path& file, const std::filesystem::path& directory) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     std::string stem = file.stem().string(), ext = file.extension().string();
@@ -140,14 +142,17 @@ void ActivityViewController::finish(std::optional<ActivityType> type, bool compl
     finished_ = true;
     auto keep = std::static_pointer_cast<ActivityViewController>(shared_from_this());
     auto report = [keep, type, completed] {
-        if (keep->completionWithItemsHandler) keep->completionWithItemsHandler(completed ? type : std::nullopt, completed);
+        if (keep->completionWithItemsHandler)
+            keep->completionWithItemsHandler(completed ? type : std::nullopt, completed);
     };
-    if (presentingViewController()) dismiss(true, report);
-    else report();
+    if (presentingViewController())
+        dismiss(true, report);
+    else
+        report();
 }
 
 std::shared_ptr<Button> ActivityViewController::makeAction(const std::string& title, const std::string& id,
-                                                          void (ActivityViewController::*action)()) {
+                                                           void (ActivityViewController::*action)()) {
     auto b = View::make<Button>(ButtonType::system);
     b->setTitle(title);
     b->setAccessibilityIdentifier(id);

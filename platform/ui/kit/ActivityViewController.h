@@ -61,7 +61,8 @@ public:
 
 private:
     void finish(std::optional<ActivityType> type, bool completed);
-    std::shared_ptr<Button> makeAction(const std::string& title, const std::string& id, void (ActivityViewController::*action)());
+    std::shared_ptr<Button> makeAction(const std::string& title, const std::string& id,
+                                       void (ActivityViewController::*action)());
 
     std::vector<std::filesystem::path> items_;
     std::shared_ptr<View> dimming_;

@@ -137,7 +137,8 @@ Size Button::intrinsicContentSize() const {
     Size t = titleSize();
     Size i = imageSize();
     double w = t.width + titleInsets_.left + titleInsets_.right + i.width + imageInsets_.left + imageInsets_.right;
-    double h = std::max(t.height + titleInsets_.top + titleInsets_.bottom, i.height + imageInsets_.top + imageInsets_.bottom);
+    double h =
+        std::max(t.height + titleInsets_.top + titleInsets_.bottom, i.height + imageInsets_.top + imageInsets_.bottom);
     if (auto bg = currentBackgroundImage()) {
         w = std::max(w, bg->size().width);
         h = std::max(h, bg->size().height);

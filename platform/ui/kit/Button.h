@@ -23,9 +23,7 @@ enum class ButtonType { custom, system };
 class Button : public Control {
 public:
     explicit Button(ButtonType type = ButtonType::custom, const Rect& frame = {});
-    static std::shared_ptr<Button> make(ButtonType type = ButtonType::custom) {
-        return View::make<Button>(type);
-    }
+    static std::shared_ptr<Button> make(ButtonType type = ButtonType::custom) { return View::make<Button>(type); }
 
     ButtonType buttonType() const { return type_; }
 

@@ -22,7 +22,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
                                                                         const IndexPath& indexPath) {
     auto cell = dequeue(reuseIdentifier, indexPath);
     auto typed = std::dynamic_pointer_cast<CollectionViewCell>(cell);
-    if (!typed) throw std::logic_error("the class registered for " + reuseIdentifier + " is not a collection view cell");
+    if (!typed)
+        throw std::logic_error("the class registered for " + reuseIdentifier + " is not a collection view cell");
     return typed;
 }
 
@@ -123,8 +124,10 @@ void CollectionView::scrollToItem(const IndexPath& indexPath, CollectionViewScro
     EdgeInsets e = adjustedContentInset();
     double h = bounds().height();
     double y = frame->minY() - e.top;
-    if (position == CollectionViewScrollPosition::centeredVertically) y = frame->midY() - h / 2;
-    else if (position == CollectionViewScrollPosition::bottom) y = frame->maxY() - h + e.bottom;
+    if (position == CollectionViewScrollPosition::centeredVertically)
+        y = frame->midY() - h / 2;
+    else if (position == CollectionViewScrollPosition::bottom)
+        y = frame->maxY() - h + e.bottom;
     Point lo = minimumContentOffset(), hi = maximumContentOffset();
     setContentOffset({contentOffset().x, std::clamp(y, lo.y, hi.y)}, animated);
 }

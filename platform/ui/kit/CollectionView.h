@@ -25,13 +25,25 @@ public:
 class CollectionViewFlowLayout {
 public:
     Size itemSize() const { return itemSize_; }
-    void setItemSize(Size size) { itemSize_ = size; invalidate(); }
+    void setItemSize(Size size) {
+        itemSize_ = size;
+        invalidate();
+    }
     double minimumLineSpacing() const { return lineSpacing_; }
-    void setMinimumLineSpacing(double spacing) { lineSpacing_ = spacing; invalidate(); }
+    void setMinimumLineSpacing(double spacing) {
+        lineSpacing_ = spacing;
+        invalidate();
+    }
     double minimumInteritemSpacing() const { return interitemSpacing_; }
-    void setMinimumInteritemSpacing(double spacing) { interitemSpacing_ = spacing; invalidate(); }
+    void setMinimumInteritemSpacing(double spacing) {
+        interitemSpacing_ = spacing;
+        invalidate();
+    }
     EdgeInsets sectionInset() const { return sectionInset_; }
-    void setSectionInset(const EdgeInsets& inset) { sectionInset_ = inset; invalidate(); }
+    void setSectionInset(const EdgeInsets& inset) {
+        sectionInset_ = inset;
+        invalidate();
+    }
 
     CollectionView* collectionView() const { return collectionView_; }
     void invalidateLayout() { invalidate(); }
@@ -77,8 +89,8 @@ enum class CollectionViewScrollPosition { top, centeredVertically, bottom };
 
 class CollectionView : public ItemListView {
 public:
-    explicit CollectionView(const Rect& frame = {},
-                            std::shared_ptr<CollectionViewFlowLayout> layout = std::make_shared<CollectionViewFlowLayout>());
+    explicit CollectionView(const Rect& frame = {}, std::shared_ptr<CollectionViewFlowLayout> layout =
+                                                        std::make_shared<CollectionViewFlowLayout>());
 
     CollectionViewFlowLayout& collectionViewLayout() const { return *layout_; }
 
@@ -86,10 +98,13 @@ public:
     void setDelegate(std::weak_ptr<CollectionViewDelegateFlowLayout> delegate);
 
     template <typename Cell>
-    void registerClass(const std::string& reuseIdentifier) { ItemListView::registerClass<Cell>(reuseIdentifier); }
+    void registerClass(const std::string& reuseIdentifier) {
+        ItemListView::registerClass<Cell>(reuseIdentifier);
+    }
     // A queued cell of that identifier or a new one of the registered class; throws
     // std::logic_error for an identifier nothing was registered for.
-    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath);
+    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
+                                                            const IndexPath& indexPath);
 
     std::shared_ptr<CollectionViewCell> cellForItemAt(const IndexPath& indexPath) const;
     void reloadItems(const std::vector<IndexPath>& indexPaths) { reloadItemsAt(indexPaths); }

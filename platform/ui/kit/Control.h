@@ -67,24 +67,33 @@ public:
     // target->action() when one of `events` happens.
     template <typename T>
     void addTarget(T* target, void (T::*action)(), ControlEvent events) {
-        addEntry(target, [target, action](Control&) { (target->*action)(); }, events);
+        addEntry(
+            target, [target, action](Control&) { (target->*action)(); }, events);
     }
     // target->action(sender).
     template <typename T, typename Sender>
     void addTarget(T* target, void (T::*action)(Sender&), ControlEvent events) {
-        addEntry(target, [target, action](Control& c) {
-            if (auto* s = dynamic_cast<Sender*>(&c)) (target->*action)(*s);
-        }, events);
+        addEntry(
+            target,
+            [target, action](Control& c) {
+                if (auto* s = dynamic_cast<Sender*>(&c)) (target->*action)(*s);
+            },
+            events);
     }
     // A weakly held target: nothing happens once it is gone.
     template <typename T>
     void addTarget(const std::weak_ptr<T>& target, void (T::*action)(), ControlEvent events) {
-        addEntry(nullptr, [target, action](Control&) {
-            if (auto t = target.lock()) ((*t).*action)();
-        }, events);
+        addEntry(
+            nullptr,
+            [target, action](Control&) {
+                if (auto t = target.lock()) ((*t).*action)();
+            },
+            events);
     }
     // A closure; returns nothing to remove it by (use removeTarget(nullptr, events)).
-    void addAction(std::function<void(Control&)> action, ControlEvent events) { addEntry(nullptr, std::move(action), events); }
+    void addAction(std::function<void(Control&)> action, ControlEvent events) {
+        addEntry(nullptr, std::move(action), events);
+    }
     // Removes `target`'s entries for `events` (null target: every entry for those events).
     void removeTarget(const void* target, ControlEvent events = ControlEvent::allEvents);
     bool hasTargets(ControlEvent events) const;

@@ -19,8 +19,10 @@ LayoutDirection layoutDirectionForLocale(std::string_view locale) {
 
 std::optional<Device> devicePreset(std::string_view name, std::string_view locale) {
     std::optional<Device> d;
-    if (name == "phone") d = Device::phone();
-    else if (name == "tablet" || name == "pad") d = Device::tablet();
+    if (name == "phone")
+        d = Device::phone();
+    else if (name == "tablet" || name == "pad")
+        d = Device::tablet();
     if (!d) return std::nullopt;
     std::string loc = locale.empty() ? preferredLanguage() : std::string(locale);
     d->layoutDirection = layoutDirectionForLocale(loc);

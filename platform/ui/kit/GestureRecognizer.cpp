@@ -21,7 +21,8 @@ void prune() {
     auto& map = registry();
     for (auto it = map.begin(); it != map.end();) {
         auto& list = it->second;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return r->view() == nullptr; }), list.end());
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return r->view() == nullptr; }),
+                   list.end());
         it = list.empty() ? map.erase(it) : std::next(it);
     }
 }
@@ -62,7 +63,8 @@ void removeGestureRecognizer(View& view, const GestureRecognizer* recognizer) {
     auto it = registry().find(&view);
     if (it == registry().end()) return;
     auto& list = it->second;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == recognizer; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == recognizer; }),
+               list.end());
 }
 
 std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers(const View& view) {

@@ -67,8 +67,8 @@ std::optional<Rect> ItemListView::frameForItem(const IndexPath& indexPath) const
 std::optional<IndexPath> ItemListView::indexPathForItem(Point point) const {
     if (!layoutValid_) return std::nullopt;
     auto& lines = layout_.lines;
-    auto it = std::lower_bound(lines.begin(), lines.end(), point.y,
-                               [](const Line& l, double y) { return l.maxY <= y; });
+    auto it =
+        std::lower_bound(lines.begin(), lines.end(), point.y, [](const Line& l, double y) { return l.maxY <= y; });
     for (; it != lines.end() && it->minY <= point.y; ++it)
         for (std::size_t i = it->first; i < it->first + it->count; ++i)
             if (layout_.frames[i].contains(point)) return layout_.paths[i];
@@ -155,8 +155,10 @@ std::shared_ptr<ReusableCell> ItemListView::dequeue(const std::string& identifie
 
 void ItemListView::placeCell(const std::shared_ptr<ReusableCell>& cell, const IndexPath& path) {
     if (cell->superview() != this) {
-        if (verticalScrollIndicator()) insertSubviewBelow(cell, verticalScrollIndicator());
-        else addSubview(cell);
+        if (verticalScrollIndicator())
+            insertSubviewBelow(cell, verticalScrollIndicator());
+        else
+            addSubview(cell);
     }
     cell->setHidden(false);
     if (auto f = frameForItem(path)) cell->setFrame(*f);
@@ -226,8 +228,10 @@ void ItemListView::deleteItemsAt(const std::vector<IndexPath>& indexPaths) {
     std::vector<int> oldCounts = counts_;
     std::map<IndexPath, std::shared_ptr<ReusableCell>> moved;
     for (auto& [path, cell] : visible_) {
-        if (auto np = shifted(path)) moved[*np] = cell;
-        else enqueue(cell);
+        if (auto np = shifted(path))
+            moved[*np] = cell;
+        else
+            enqueue(cell);
     }
     visible_ = std::move(moved);
     if (selected_) selected_ = shifted(*selected_);
@@ -237,8 +241,8 @@ void ItemListView::deleteItemsAt(const std::vector<IndexPath>& indexPaths) {
     if (!oldCounts.empty()) {
         bool consistent = dataSourceSections() == static_cast<int>(oldCounts.size());
         for (int s = 0; consistent && s < static_cast<int>(oldCounts.size()); ++s) {
-            int removed = static_cast<int>(std::count_if(deleted.begin(), deleted.end(),
-                                                         [s](const IndexPath& d) { return d.section == s; }));
+            int removed = static_cast<int>(
+                std::count_if(deleted.begin(), deleted.end(), [s](const IndexPath& d) { return d.section == s; }));
             consistent = dataSourceItems(s) == oldCounts[s] - removed;
         }
         if (!consistent) {

@@ -75,9 +75,9 @@ protected:
         std::size_t count = 0;
     };
     struct Layout {
-        std::vector<Rect> frames;               // in item order, section by section
-        std::vector<IndexPath> paths;           // same order
-        std::vector<Line> lines;                // top to bottom
+        std::vector<Rect> frames;      // in item order, section by section
+        std::vector<IndexPath> paths;  // same order
+        std::vector<Line> lines;       // top to bottom
         Size contentSize;
     };
     // The subclass computes every item's frame for the current data and width.

@@ -42,8 +42,8 @@ void NavigationController::viewDidLayoutSubviews() {
     bar_->setFrame({0, top, b.width(), kBarHeight});
     barTitle_->setFrame({80, 0, std::max(0.0, b.width() - 160), kBarHeight});
     backButton_->setFrame({8, 0, 72, kBarHeight});
-    if (auto* top = topViewController(); top && top->isViewLoaded() && top->view()->superview() == view() &&
-                                         !top->view()->hasAnimations())
+    if (auto* top = topViewController();
+        top && top->isViewLoaded() && top->view()->superview() == view() && !top->view()->hasAnimations())
         top->view()->setFrame(b);
 }
 
@@ -80,8 +80,10 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
     }
     if (in) {
         in->setFrame(b);
-        if (bar_) view()->insertSubviewBelow(in, bar_.get());
-        else view()->addSubview(in);
+        if (bar_)
+            view()->insertSubviewBelow(in, bar_.get());
+        else
+            view()->addSubview(in);
     }
     updateBar();
     auto finish = [outgoing, incoming, visible] {
@@ -100,10 +102,13 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
     in->setFrame(b.offsetBy(dir * b.width(), 0));
     auto out = outgoing && outgoing->isViewLoaded() ? outgoing->viewHandle() : nullptr;
     if (!forward && out) view()->bringSubviewToFront(out.get());
-    View::animate(kPushDuration, [in, out, b, dir] {
-        in->setFrame(b);
-        if (out) out->setFrame(b.offsetBy(-dir * b.width() * 0.3, 0));
-    }, [finish](bool) { finish(); });
+    View::animate(
+        kPushDuration,
+        [in, out, b, dir] {
+            in->setFrame(b);
+            if (out) out->setFrame(b.offsetBy(-dir * b.width() * 0.3, 0));
+        },
+        [finish](bool) { finish(); });
 }
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {

@@ -10,7 +10,21 @@ namespace platform {
 
 class View;
 
-enum class EditingKey { backspace, deleteForward, left, right, home, end, enter, tab, escape, selectAll, copy, cut, paste };
+enum class EditingKey {
+    backspace,
+    deleteForward,
+    left,
+    right,
+    home,
+    end,
+    enter,
+    tab,
+    escape,
+    selectAll,
+    copy,
+    cut,
+    paste
+};
 
 class KeyInput {
 public:

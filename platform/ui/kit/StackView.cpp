@@ -10,7 +10,9 @@ StackView::StackView(const std::vector<std::shared_ptr<View>>& arrangedSubviews)
     for (auto& v : arrangedSubviews) addArrangedSubview(v);
 }
 
-void StackView::addArrangedSubview(std::shared_ptr<View> view) { insertArrangedSubview(std::move(view), arranged_.size()); }
+void StackView::addArrangedSubview(std::shared_ptr<View> view) {
+    insertArrangedSubview(std::move(view), arranged_.size());
+}
 
 void StackView::insertArrangedSubview(std::shared_ptr<View> view, std::size_t at) {
     if (!view) return;
@@ -37,10 +39,22 @@ void StackView::willRemoveSubview(View* subview) {
     }
 }
 
-void StackView::setAxis(LayoutConstraintAxis axis) { axis_ = axis; rebuild(); }
-void StackView::setSpacing(double spacing) { spacing_ = spacing; rebuild(); }
-void StackView::setDistribution(StackViewDistribution distribution) { distribution_ = distribution; rebuild(); }
-void StackView::setAlignment(StackViewAlignment alignment) { alignment_ = alignment; rebuild(); }
+void StackView::setAxis(LayoutConstraintAxis axis) {
+    axis_ = axis;
+    rebuild();
+}
+void StackView::setSpacing(double spacing) {
+    spacing_ = spacing;
+    rebuild();
+}
+void StackView::setDistribution(StackViewDistribution distribution) {
+    distribution_ = distribution;
+    rebuild();
+}
+void StackView::setAlignment(StackViewAlignment alignment) {
+    alignment_ = alignment;
+    rebuild();
+}
 
 void StackView::rebuild() { setNeedsUpdateConstraints(); }
 
@@ -73,12 +87,16 @@ void StackView::updateConstraints() {
         View* v = items[i];
         // Along the axis.
         if (horizontal) {
-            if (i == 0) add(v->leadingAnchor().constraintEqualTo(leadingAnchor()));
-            else add(v->leadingAnchor().constraintEqualTo(items[i - 1]->trailingAnchor(), spacing_));
+            if (i == 0)
+                add(v->leadingAnchor().constraintEqualTo(leadingAnchor()));
+            else
+                add(v->leadingAnchor().constraintEqualTo(items[i - 1]->trailingAnchor(), spacing_));
             if (i + 1 == items.size()) add(v->trailingAnchor().constraintEqualTo(trailingAnchor()));
         } else {
-            if (i == 0) add(v->topAnchor().constraintEqualTo(topAnchor()));
-            else add(v->topAnchor().constraintEqualTo(items[i - 1]->bottomAnchor(), spacing_));
+            if (i == 0)
+                add(v->topAnchor().constraintEqualTo(topAnchor()));
+            else
+                add(v->topAnchor().constraintEqualTo(items[i - 1]->bottomAnchor(), spacing_));
             if (i + 1 == items.size()) add(v->bottomAnchor().constraintEqualTo(bottomAnchor()));
         }
         // Across it: the item's start, end and centre anchors against the stack's.
@@ -106,7 +124,8 @@ void StackView::updateConstraints() {
             }
         };
         if (horizontal)
-            alignAcross(v->topAnchor(), v->bottomAnchor(), v->centerYAnchor(), topAnchor(), bottomAnchor(), centerYAnchor());
+            alignAcross(v->topAnchor(), v->bottomAnchor(), v->centerYAnchor(), topAnchor(), bottomAnchor(),
+                        centerYAnchor());
         else
             alignAcross(v->leadingAnchor(), v->trailingAnchor(), v->centerXAnchor(), leadingAnchor(), trailingAnchor(),
                         centerXAnchor());
@@ -129,8 +148,10 @@ void StackView::updateConstraints() {
         for (View* v : items) usable = usable && measure(v) > 0;
         if (usable)
             for (std::size_t i = 1; i < items.size(); ++i)
-                add(horizontal ? items[i]->widthAnchor().constraintEqualTo(items[0]->widthAnchor(), measure(items[i]) / base)
-                               : items[i]->heightAnchor().constraintEqualTo(items[0]->heightAnchor(), measure(items[i]) / base),
+                add(horizontal
+                        ? items[i]->widthAnchor().constraintEqualTo(items[0]->widthAnchor(), measure(items[i]) / base)
+                        : items[i]->heightAnchor().constraintEqualTo(items[0]->heightAnchor(),
+                                                                     measure(items[i]) / base),
                     999);
     }
     LayoutConstraint::activate(made_);

@@ -55,7 +55,9 @@ public:
     void setSeparatorStyle(TableViewCellSeparatorStyle style);
 
     template <typename Cell>
-    void registerClass(const std::string& reuseIdentifier) { ItemListView::registerClass<Cell>(reuseIdentifier); }
+    void registerClass(const std::string& reuseIdentifier) {
+        ItemListView::registerClass<Cell>(reuseIdentifier);
+    }
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath);
 
     int numberOfRows(int section) const { return numberOfItems(section); }

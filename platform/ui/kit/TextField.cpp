@@ -221,12 +221,16 @@ bool TextField::pressKey(EditingKey key) {
         return true;
     }
     case EditingKey::left:
-        if (selection_.length > 0) setSelectedRange({caret, 0});
-        else setSelectedRange({caret - utf16::codePointUnitsBefore(text_, caret), 0});
+        if (selection_.length > 0)
+            setSelectedRange({caret, 0});
+        else
+            setSelectedRange({caret - utf16::codePointUnitsBefore(text_, caret), 0});
         return true;
     case EditingKey::right:
-        if (selection_.length > 0) setSelectedRange({selection_.end(), 0});
-        else setSelectedRange({caret + utf16::codePointUnitsAfter(text_, caret), 0});
+        if (selection_.length > 0)
+            setSelectedRange({selection_.end(), 0});
+        else
+            setSelectedRange({caret + utf16::codePointUnitsAfter(text_, caret), 0});
         return true;
     case EditingKey::home: setSelectedRange({0, 0}); return true;
     case EditingKey::end: setSelectedRange({len, 0}); return true;
@@ -268,8 +272,10 @@ double TextField::caretX() const {
     double prefix = TextLayout::measure(text_.substr(0, caretBytes), s).width;
     double start = r.minX();
     bool rtl = s.rightToLeft;
-    if (alignment_ == TextAlignment::center) start = r.midX() - full / 2;
-    else if (alignment_ == TextAlignment::right || (alignment_ == TextAlignment::natural && rtl)) start = r.maxX() - full;
+    if (alignment_ == TextAlignment::center)
+        start = r.midX() - full / 2;
+    else if (alignment_ == TextAlignment::right || (alignment_ == TextAlignment::natural && rtl))
+        start = r.maxX() - full;
     return start + prefix;
 }
 

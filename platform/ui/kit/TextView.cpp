@@ -62,7 +62,9 @@ Size TextView::intrinsicContentSize() const {
     return {noIntrinsicMetric, s.height};
 }
 
-Size TextView::sizeThatFits(Size size) const { return intrinsicContentSizeForWidth(size.width > 0 ? size.width : 10000); }
+Size TextView::sizeThatFits(Size size) const {
+    return intrinsicContentSizeForWidth(size.width > 0 ? size.width : 10000);
+}
 
 void TextView::layoutSubviews() {
     Rect b = bounds();

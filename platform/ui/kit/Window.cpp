@@ -83,7 +83,7 @@ void Window::deliver(TouchPhase phase, Point location) {
     auto view = touchView_.lock();
     if (!view) return;
     Touch t;
-    t.phase = phase == TouchPhase::began ? Touch::Phase::began
+    t.phase = phase == TouchPhase::began   ? Touch::Phase::began
               : phase == TouchPhase::moved ? Touch::Phase::moved
               : phase == TouchPhase::ended ? Touch::Phase::ended
                                            : Touch::Phase::cancelled;
@@ -169,8 +169,10 @@ void Window::sendTouch(TouchPhase phase, Point location) {
             }
         }
         if (recognised) {
-            if (cancels) deliver(TouchPhase::cancelled, location);
-            else deliver(TouchPhase::ended, location);
+            if (cancels)
+                deliver(TouchPhase::cancelled, location);
+            else
+                deliver(TouchPhase::ended, location);
             touchView_.reset();
             return;
         }
