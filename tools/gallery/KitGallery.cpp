@@ -11,6 +11,7 @@
 #include "tools/gallery/NetworkScreen.h"
 #include "tools/gallery/PiecesPages.h"
 #include "tools/gallery/PiecesScreens.h"
+#include "tools/gallery/ShellScreens.h"
 
 using namespace platform;
 
@@ -90,12 +91,13 @@ std::vector<Page> allPages() {
     for (auto& p : kitPages()) all.push_back(std::move(p));
     for (auto& p : piecesPages()) all.push_back(std::move(p));
     for (auto& p : connectivityPages()) all.push_back(std::move(p));
+    for (auto& p : shellPages()) all.push_back(std::move(p));
     return all;
 }
 
 namespace {
 
-std::vector<AppDefinition> apps() { return {kitGalleryApp(), piecesApp()}; }
+std::vector<AppDefinition> apps() { return {kitGalleryApp(), piecesApp(), serversApp(), loadingApp()}; }
 
 // The app named by "--app NAME", else by the flow's appId, else the gallery.
 AppDefinition chosenApp(const std::vector<char*>& args) {

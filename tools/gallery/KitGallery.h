@@ -14,10 +14,11 @@ namespace gallery {
 platform::AppDefinition kitGalleryApp();
 // Pages of the PNG gallery: one per control screen.
 std::vector<Page> kitPages();
-// The PNG gallery's pages followed by kitPages(), the pieces' pages and connectivityPages().
+// The PNG gallery's pages followed by kitPages(), the pieces' pages, connectivityPages() and
+// shellPages().
 std::vector<Page> allPages();
 // Runs an interactive app with the host command line (see HostMain.h): "--app NAME" or a
-// flow's appId chooses it (gallery, pieces); a bare --app selects the gallery.
+// flow's appId chooses it (gallery, pieces, servers, loading); a bare --app selects the gallery.
 int runKitApp(int argc, char** argv);
 // True when the command line asks for the interactive app (host options such as --flow).
 bool wantsKitApp(int argc, char** argv);
