@@ -139,20 +139,21 @@ void ServerCollectionScreenView::loadServers() {
     // client no request is made and nothing comes back, so nothing is marked as under way.
     if (fetchInFlight_) return;
     fetchInFlight_ = controller_.isDropBoxInitialized();
-    ApiManagerSender(controller_).fetchServers(
-        [weak = weakScreen()](std::vector<ServerENT> servers) {
-            if (auto screen = weak.lock()) {
-                screen->fetchInFlight_ = false;
-                screen->showServers(std::move(servers));
-            }
-        },
-        [weak = weakScreen()](const Error& error) {
-            if (auto screen = weak.lock()) {
-                screen->fetchInFlight_ = false;
-                log("Error: " + error.localizedDescription());
-                if (screen->activityIndicator_) screen->activityIndicator_->stopAnimating();
-            }
-        });
+    ApiManagerSender(controller_)
+        .fetchServers(
+            [weak = weakScreen()](std::vector<ServerENT> servers) {
+                if (auto screen = weak.lock()) {
+                    screen->fetchInFlight_ = false;
+                    screen->showServers(std::move(servers));
+                }
+            },
+            [weak = weakScreen()](const Error& error) {
+                if (auto screen = weak.lock()) {
+                    screen->fetchInFlight_ = false;
+                    log("Error: " + error.localizedDescription());
+                    if (screen->activityIndicator_) screen->activityIndicator_->stopAnimating();
+                }
+            });
 }
 
 void ServerCollectionScreenView::showServers(std::vector<ServerENT> servers) {

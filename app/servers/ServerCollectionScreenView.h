@@ -51,7 +51,7 @@ public:
     // Data source and flow-layout delegate.
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAt(platform::CollectionView& view,
-                                                                 const platform::IndexPath& indexPath) override;
+                                                                const platform::IndexPath& indexPath) override;
     std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view, platform::CollectionViewFlowLayout&,
                                                 const platform::IndexPath&) override;
     std::optional<double> minimumLineSpacingForSectionAt(platform::CollectionView&, platform::CollectionViewFlowLayout&,

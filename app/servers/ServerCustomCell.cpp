@@ -97,8 +97,7 @@ void ServerCustomCell::handleCopyButtonTapEventAndExecuteAction() {
 
 std::optional<Error> ServerCustomCell::copyAddressToClipboard() {
     const std::string& text = ipText_->text();
-    if (text.empty())
-        return Error{"", 1, {{Error::kLocalizedDescriptionKey, "IP address is empty"}}};
+    if (text.empty()) return Error{"", 1, {{Error::kLocalizedDescriptionKey, "IP address is empty"}}};
     Pasteboard::general().setString(text);
     log("Server IP " + text + " copied to clipboard");
     return std::nullopt;
@@ -106,8 +105,8 @@ std::optional<Error> ServerCustomCell::copyAddressToClipboard() {
 
 void ServerCustomCell::showCopyIcon(CopyIcon icon) {
     const bool pad = isPad();
-    const char* name = icon == CopyIcon::success ? (pad ? "btn-success-ipad" : "btn-success")
-                                                 : (pad ? "btn-copy-ipad" : "btn-copy");
+    const char* name =
+        icon == CopyIcon::success ? (pad ? "btn-success-ipad" : "btn-success") : (pad ? "btn-copy-ipad" : "btn-copy");
     copyButton_->setImage(Image::named(name), ControlState::normal);
 }
 

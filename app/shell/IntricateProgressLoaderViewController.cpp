@@ -46,7 +46,8 @@ struct IntricateProgressLoaderViewController::Counters {
 };
 
 IntricateProgressLoaderViewController::IntricateProgressLoaderViewController(NextScreenFactory makeNextScreen)
-    : IntricateProgressLoaderViewController(std::move(makeNextScreen), ReachabilityContollerForInternetObservering::shared(),
+    : IntricateProgressLoaderViewController(std::move(makeNextScreen),
+                                            ReachabilityContollerForInternetObservering::shared(),
                                             []() -> NetworkStatusMonitoringServiceImplementation& {
                                                 return NetworkStatusMonitoringServiceImplementation::shared();
                                             }) {}
@@ -54,7 +55,9 @@ IntricateProgressLoaderViewController::IntricateProgressLoaderViewController(Nex
 IntricateProgressLoaderViewController::IntricateProgressLoaderViewController(
     NextScreenFactory makeNextScreen, std::shared_ptr<ReachabilityContollerForInternetObservering> reachability,
     std::function<NetworkStatusMonitoringServiceImplementation&()> monitor)
-    : makeNextScreen_(std::move(makeNextScreen)), reachability_(std::move(reachability)), monitor_(std::move(monitor)) {}
+    : makeNextScreen_(std::move(makeNextScreen)),
+      reachability_(std::move(reachability)),
+      monitor_(std::move(monitor)) {}
 
 IntricateProgressLoaderViewController::~IntricateProgressLoaderViewController() {
     if (simulationTimer_) simulationTimer_->invalidate();
@@ -117,10 +120,9 @@ void IntricateProgressLoaderViewController::viewDidLoad() {
     // One registration of the shared controller, however many loading screens were made.
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.removeObserver(reachability_.get());
-    center.addObserver(reachability_,
-                       &ReachabilityContollerForInternetObservering::handleNetworkStatusChangeEventAndUpdateWithNote,
-                       NetworkReachabilityMonitor::kReachabilityChangedNotification,
-                       reachability_->networkReachability().get());
+    center.addObserver(
+        reachability_, &ReachabilityContollerForInternetObservering::handleNetworkStatusChangeEventAndUpdateWithNote,
+        NetworkReachabilityMonitor::kReachabilityChangedNotification, reachability_->networkReachability().get());
     std::weak_ptr<IntricateProgressLoaderViewController> weak =
         std::static_pointer_cast<IntricateProgressLoaderViewController>(shared_from_this());
     reachability_->setCompletion([weak] {

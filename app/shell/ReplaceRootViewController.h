@@ -10,6 +10,7 @@ namespace velmora {
 
 // Sets `controller` as the root view controller of the first of the application's windows and
 // makes that window key and visible. Without a window nothing happens.
-void replaceRootViewController(platform::Application& application, std::shared_ptr<platform::ViewController> controller);
+void replaceRootViewController(platform::Application& application,
+                               std::shared_ptr<platform::ViewController> controller);
 
 }  // namespace velmora

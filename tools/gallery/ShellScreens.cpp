@@ -49,7 +49,8 @@ public:
     }
     SceneConfiguration configurationForConnecting(Application&, const SceneSession& session) override {
         auto makeRoot = makeRoot_;
-        return {"Default Configuration", session.role, [makeRoot] { return std::make_shared<OneWindowScene>(makeRoot); }};
+        return {"Default Configuration", session.role,
+                [makeRoot] { return std::make_shared<OneWindowScene>(makeRoot); }};
     }
 
 private:
@@ -93,7 +94,8 @@ std::shared_ptr<IntricateProgressLoaderViewController> makeLoadingScreen() {
 }  // namespace
 
 AppDefinition serversApp(velmora::DropBoxFileManagementController* controller) {
-    return {"servers", [controller] {
+    return {"servers",
+            [controller] {
                 auto session = [controller]() -> velmora::DropBoxFileManagementController& {
                     return controller ? *controller : velmora::DropBoxFileManagementController::shared();
                 };
@@ -105,10 +107,10 @@ AppDefinition serversApp(velmora::DropBoxFileManagementController* controller) {
 }
 
 AppDefinition loadingApp() {
-    return {"loading", [] {
-                return std::make_shared<OneScreenAppDelegate>(nullptr, [] {
-                    return std::make_shared<NavigationController>(makeLoadingScreen());
-                });
+    return {"loading",
+            [] {
+                return std::make_shared<OneScreenAppDelegate>(
+                    nullptr, [] { return std::make_shared<NavigationController>(makeLoadingScreen()); });
             },
             {}};
 }
