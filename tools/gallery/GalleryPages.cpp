@@ -12,6 +12,7 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutHelpers.h"
 #include "platform/ui/VisualEffectView.h"
 
 using namespace platform;
@@ -148,20 +149,13 @@ std::shared_ptr<View> specimen(const std::shared_ptr<View>& content, Size size, 
     cell->setBackgroundColor(kSurface);
     cell->layer().setCornerRadius(10);
     cell->addSubview(content);
-    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+    centerIn(*content, *cell, {0, -10 * k()});
+    fixSize(*content, size);
     auto c = label(text, pad() ? 16 : 11, kGrey);
     c->setTextAlignment(TextAlignment::center);
     c->setNumberOfLines(2);
     cell->addSubview(c);
-    LayoutConstraint::activate({
-        content->centerXAnchor().constraintEqualTo(cell->centerXAnchor()),
-        content->centerYAnchor().constraintEqualTo(cell->centerYAnchor(), -10 * k()),
-        content->widthAnchor().constraintEqualToConstant(size.width),
-        content->heightAnchor().constraintEqualToConstant(size.height),
-        c->leadingAnchor().constraintEqualTo(cell->leadingAnchor(), 4),
-        c->trailingAnchor().constraintEqualTo(cell->trailingAnchor(), -4),
-        c->bottomAnchor().constraintEqualTo(cell->bottomAnchor(), -4),
-    });
+    pin(*c, *cell, {.leading = 4, .bottom = 4, .trailing = 4});
     return cell;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutAnchor.h"
+#include "platform/ui/LayoutHelpers.h"
 #include "platform/ui/kit/ActivityViewController.h"
 #include "platform/ui/kit/GestureRecognizer.h"
 #include "platform/ui/kit/Responder.h"
@@ -45,28 +46,8 @@ std::shared_ptr<Button> systemButton(const std::string& title, const std::string
     return b;
 }
 
-// Pins `view` under the safe area's top with side insets.
-void pinTop(View& root, View& view, double top) {
-    double side = isPad() ? 48 : 16;
-    view.setTranslatesAutoresizingMaskIntoConstraints(false);
-    LayoutConstraint::activate({
-        view.topAnchor().constraintEqualTo(root.safeAreaLayoutGuide().topAnchor(), top),
-        view.leadingAnchor().constraintEqualTo(root.leadingAnchor(), side),
-        view.trailingAnchor().constraintEqualTo(root.trailingAnchor(), -side),
-    });
-}
-
-// Adds `view` to `root`, filling it from 8 points below `above` to the bottom, edge to edge.
-void fillBelow(View& root, const std::shared_ptr<View>& view, View& above) {
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root.addSubview(view);
-    LayoutConstraint::activate({
-        view->topAnchor().constraintEqualTo(above.bottomAnchor(), 8),
-        view->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
-        view->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
-        view->bottomAnchor().constraintEqualTo(root.bottomAnchor()),
-    });
-}
+// The screens' side margin.
+double side() { return isPad() ? 48 : 16; }
 
 }  // namespace
 
@@ -169,12 +150,8 @@ void ControlsScreen::viewDidLoad() {
     boxLabel_ = makeLabel("Tap the box: 0", "gallery.boxTaps");
     boxLabel_->setTextAlignment(TextAlignment::center);
     box->addSubview(boxLabel_);
-    boxLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    LayoutConstraint::activate({
-        box->heightAnchor().constraintEqualToConstant(56),
-        boxLabel_->centerXAnchor().constraintEqualTo(box->centerXAnchor()),
-        boxLabel_->centerYAnchor().constraintEqualTo(box->centerYAnchor()),
-    });
+    centerIn(*boxLabel_, *box);
+    LayoutConstraint::activate({box->heightAnchor().constraintEqualToConstant(56)});
     addGestureRecognizer(*box, TapGestureRecognizer::make(this, &ControlsScreen::boxTapped));
 
     auto column = View::make<StackView>(std::vector<std::shared_ptr<View>>{
@@ -183,7 +160,7 @@ void ControlsScreen::viewDidLoad() {
     column->setSpacing(14);
     column->setAlignment(StackViewAlignment::fill);
     root.addSubview(column);
-    pinTop(root, *column, 16);
+    pin(*column, root.safeAreaLayoutGuide(), {.top = 16, .leading = side(), .trailing = side()});
 
     // A tap outside the field ends editing.
     addGestureRecognizer(
@@ -258,7 +235,7 @@ void GridScreen::viewDidLoad() {
     selection_ = label("Selected: none", 18, FontWeight::semibold);
     selection_->setAccessibilityIdentifier("gallery.gridSelection");
     root.addSubview(selection_);
-    pinTop(root, *selection_, 8);
+    pin(*selection_, root.safeAreaLayoutGuide(), {.top = 8, .leading = side(), .trailing = side()});
 
     grid_ = View::make<CollectionView>();
     grid_->setAccessibilityIdentifier("gallery.grid");
@@ -269,7 +246,8 @@ void GridScreen::viewDidLoad() {
     auto self = std::static_pointer_cast<GridScreen>(shared_from_this());
     grid_->setDataSource(std::weak_ptr<CollectionViewDataSource>(self));
     grid_->setDelegate(std::weak_ptr<CollectionViewDelegateFlowLayout>(self));
-    fillBelow(root, grid_, *selection_);
+    root.addSubview(grid_);
+    fillBelow(*grid_, *selection_, root, 8);
 }
 
 std::shared_ptr<CollectionViewCell> GridScreen::cellForItemAt(CollectionView& view, const IndexPath& indexPath) {
@@ -305,7 +283,7 @@ void TableScreen::viewDidLoad() {
     picked_ = label("Picked: none", 18, FontWeight::semibold);
     picked_->setAccessibilityIdentifier("gallery.tableSelection");
     root.addSubview(picked_);
-    pinTop(root, *picked_, 8);
+    pin(*picked_, root.safeAreaLayoutGuide(), {.top = 8, .leading = side(), .trailing = side()});
     table_ = View::make<TableView>();
     table_->setAccessibilityIdentifier("gallery.table");
     table_->setBackgroundColor(Color::clear());
@@ -315,7 +293,8 @@ void TableScreen::viewDidLoad() {
     auto self = std::static_pointer_cast<TableScreen>(shared_from_this());
     table_->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     table_->setDelegate(std::weak_ptr<TableViewDelegate>(self));
-    fillBelow(root, table_, *picked_);
+    root.addSubview(table_);
+    fillBelow(*table_, *picked_, root, 8);
 }
 
 std::shared_ptr<TableViewCell> TableScreen::cellForRowAt(TableView& view, const IndexPath& indexPath) {
@@ -348,7 +327,7 @@ void ModalDetailScreen::viewDidLoad() {
     column->setSpacing(16);
     column->setAlignment(StackViewAlignment::center);
     root.addSubview(column);
-    pinTop(root, *column, 80);
+    pin(*column, root.safeAreaLayoutGuide(), {.top = 80, .leading = side(), .trailing = side()});
 }
 
 void ModalScreen::viewDidLoad() {
@@ -371,7 +350,7 @@ void ModalScreen::viewDidLoad() {
     column->setSpacing(16);
     column->setAlignment(StackViewAlignment::leading);
     root.addSubview(column);
-    pinTop(root, *column, 16);
+    pin(*column, root.safeAreaLayoutGuide(), {.top = 16, .leading = side(), .trailing = side()});
     updateLog();
 }
 

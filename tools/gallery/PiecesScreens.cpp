@@ -14,6 +14,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/LayoutAnchor.h"
+#include "platform/ui/LayoutHelpers.h"
 #include "platform/ui/kit/Responder.h"
 #include "platform/ui/kit/TabBarController.h"
 #include "platform/ui/kit/Utf16.h"
@@ -90,12 +91,8 @@ std::shared_ptr<Label> statusLabel(const std::string& text) {
 
 // Above the tab bar.
 void pinStatus(View& root, Label& status) {
-    LayoutConstraint::activate({
-        status.leadingAnchor().constraintEqualTo(root.leadingAnchor()),
-        status.trailingAnchor().constraintEqualTo(root.trailingAnchor()),
-        status.bottomAnchor().constraintEqualTo(root.safeAreaLayoutGuide().bottomAnchor(), -57),
-        status.heightAnchor().constraintEqualToConstant(isPad() ? 44 : 32),
-    });
+    pin(status, root.safeAreaLayoutGuide(), {.leading = 0, .bottom = 57, .trailing = 0});
+    LayoutConstraint::activate({status.heightAnchor().constraintEqualToConstant(isPad() ? 44 : 32)});
 }
 
 }  // namespace
@@ -167,19 +164,14 @@ void CatalogPiecesScreen::viewDidLoad() {
     root.addSubview(dropDown_);
     root.addSubview(status_);
     dropDownHeight_ = dropDown_->heightAnchor().constraintEqualToConstant(0);
+    pin(*topBar_, root, {.top = 0, .leading = 0, .trailing = 0});
+    fillBelow(*grid_, *topBar_, root);
     LayoutConstraint::activate({
-        topBar_->topAnchor().constraintEqualTo(root.topAnchor()),
-        topBar_->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
-        topBar_->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
         topBar_->heightAnchor().constraintEqualToConstant(pad ? 112 : 100),
         dropDown_->leadingAnchor().constraintEqualTo(topBar_->searchBarView().textField().leadingAnchor()),
         dropDown_->topAnchor().constraintEqualTo(topBar_->bottomAnchor(), 12),
         dropDown_->widthAnchor().constraintEqualToConstant(pad ? 560 : 283),
         dropDownHeight_,
-        grid_->topAnchor().constraintEqualTo(topBar_->bottomAnchor()),
-        grid_->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
-        grid_->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
-        grid_->bottomAnchor().constraintEqualTo(root.bottomAnchor()),
     });
     pinStatus(root, *status_);
 }
@@ -290,11 +282,8 @@ void DownloadButtonScreen::viewDidLoad() {
     button_->addTarget(this, &DownloadButtonScreen::tapped, ControlEvent::touchUpInside);
     root.addSubview(button_);
     double side = isPad() ? 48 : 16;
-    LayoutConstraint::activate({
-        button_->leadingAnchor().constraintEqualTo(root.leadingAnchor(), side),
-        button_->trailingAnchor().constraintEqualTo(root.trailingAnchor(), -side),
-        button_->centerYAnchor().constraintEqualTo(root.centerYAnchor()),
-    });
+    pin(*button_, root, {.leading = side, .trailing = side});
+    LayoutConstraint::activate({button_->centerYAnchor().constraintEqualTo(root.centerYAnchor())});
     status_ = statusLabel("State: common");
     root.addSubview(status_);
     pinStatus(root, *status_);
