@@ -22,7 +22,8 @@ PinnedConstraints activated(View& view, PinnedConstraints made) {
 }  // namespace
 
 PinnedConstraints pinEdges(View& view, LayoutItem& to, const EdgeInsets& insets) {
-    return pin(view, to, {.top = insets.top, .leading = insets.left, .bottom = insets.bottom, .trailing = insets.right});
+    return pin(view, to,
+               {.top = insets.top, .leading = insets.left, .bottom = insets.bottom, .trailing = insets.right});
 }
 
 PinnedConstraints pin(View& view, LayoutItem& to, const PinInsets& edges) {
@@ -30,8 +31,7 @@ PinnedConstraints pin(View& view, LayoutItem& to, const PinInsets& edges) {
     if (edges.top) made.top = view.topAnchor().constraintEqualTo(to.topAnchor(), *edges.top);
     if (edges.leading) made.leading = view.leadingAnchor().constraintEqualTo(to.leadingAnchor(), *edges.leading);
     if (edges.bottom) made.bottom = view.bottomAnchor().constraintEqualTo(to.bottomAnchor(), -*edges.bottom);
-    if (edges.trailing)
-        made.trailing = view.trailingAnchor().constraintEqualTo(to.trailingAnchor(), -*edges.trailing);
+    if (edges.trailing) made.trailing = view.trailingAnchor().constraintEqualTo(to.trailingAnchor(), -*edges.trailing);
     return activated(view, std::move(made));
 }
 

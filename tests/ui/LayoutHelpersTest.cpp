@@ -74,8 +74,8 @@ TEST_F(LayoutHelpersTest, InsetsCountInwardAndLeadingFollowsTheLayoutDirection) 
         LayoutDirection direction;
         const char* frame;
     };
-    for (const Case& c : {Case{LayoutDirection::leftToRight, "10,20 350x790"},
-                          Case{LayoutDirection::rightToLeft, "30,20 350x790"}}) {
+    for (const Case& c :
+         {Case{LayoutDirection::leftToRight, "10,20 350x790"}, Case{LayoutDirection::rightToLeft, "30,20 350x790"}}) {
         Device device = Device::phone();
         device.layoutDirection = c.direction;
         Device::setCurrent(device);
