@@ -120,7 +120,8 @@ protected:
     bool pad() const { return device().isPad(); }
     velmora::ServerCollectionScreenView& screen() {
         Window* window = Application::shared().keyWindow();
-        auto* found = window ? dynamic_cast<velmora::ServerCollectionScreenView*>(window->rootViewController()) : nullptr;
+        auto* found =
+            window ? dynamic_cast<velmora::ServerCollectionScreenView*>(window->rootViewController()) : nullptr;
         if (!found) throw std::runtime_error("no server list on screen");
         return *found;
     }
@@ -170,8 +171,9 @@ TEST_P(ServerList, CopiesAddressesThroughTheFlow) {
     FlowOptions options;
     options.outputDirectory = out;
     options.device = GetParam();
-    FlowResult result = FlowRunner(host, gallery::serversApp(&session), options)
-                            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/servers-copy.yaml"));
+    FlowResult result =
+        FlowRunner(host, gallery::serversApp(&session), options)
+            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/servers-copy.yaml"));
     ASSERT_TRUE(result.passed) << result.message;
 
     // The store was empty: one download brought the list, in the document's order.

@@ -100,7 +100,7 @@ TEST_F(LoadingScreen, CountsThirtyOneTicksThenHandsOver) {
     EXPECT_EQ(shown(), (std::pair<std::string, std::string>{"Loading", "0%"}));
     ASSERT_TRUE(screen().simulationTimer());
     const std::map<int, std::pair<std::string, std::string>> expected = {
-        {1, {"Loading.", "3%"}},  {2, {"Loading..", "6%"}}, {3, {"Loading...", "9%"}}, {4, {"Loading", "13%"}},
+        {1, {"Loading.", "3%"}},  {2, {"Loading..", "6%"}},   {3, {"Loading...", "9%"}}, {4, {"Loading", "13%"}},
         {5, {"Loading.", "16%"}}, {10, {"Loading..", "33%"}}, {30, {"Loading..", "99%"}}};
     advance(0.05);  // between ticks from here on
     for (int tick = 1; tick <= 30; ++tick) {
@@ -180,8 +180,9 @@ TEST_P(LoadingFlow, PausesOfflineAndHandsOver) {
     FlowOptions options;
     options.outputDirectory = dir.path();
     options.device = GetParam();
-    FlowResult result = FlowRunner(host, gallery::loadingApp(), options)
-                            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/loading.yaml"));
+    FlowResult result =
+        FlowRunner(host, gallery::loadingApp(), options)
+            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/loading.yaml"));
     ASSERT_TRUE(result.passed) << result.message;
     for (const char* shot : {"loading-start", "loading-offline", "loading-paused", "handed-over"})
         EXPECT_TRUE(std::filesystem::exists(dir.path() / (std::string(shot) + ".png"))) << shot;
