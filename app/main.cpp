@@ -1,0 +1,139 @@
+// velmora: the app. Until its shell lands it shows one screen at a time, on the app's real
+// services (the Dropbox session and content loading, the stores, the connectivity monitor):
+//
+//   velmora --screen detail --category mops|cars|tracks|maps --item ID [host options]
+//   velmora --screen catalog --category mops|cars|tracks|maps [host options]
+//
+// Host options as for every program that shows an app (platform/host/HostMain.h): --window,
+// --headless, --device phone|tablet, --locale CODE, --flow FILE, --out DIR,
+// --dump-view-tree FILE, --screenshot FILE, --seconds N. The settings file and the data folder
+// come from VELMORA_SETTINGS and VELMORA_DATA_DIR (see app/shell/AppEnvironment.h).
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/data/EnhancementDetailScreenTypeEnum.h"
+#include "app/detail/DetailScreenHost.h"
+#include "app/shell/AppEnvironment.h"
+#include "app/shell/SingleScreenApp.h"
+#include "platform/host/HostMain.h"
+
+namespace {
+
+using velmora::EnhancementDetailScreenTypeEnum;
+
+// What the command line says about the screen to show.
+struct ScreenArguments {
+    std::optional<EnhancementDetailScreenTypeEnum> category;
+    std::optional<std::string> item;
+};
+
+using RootScreenFactory = std::function<std::shared_ptr<platform::ViewController>()>;
+
+// One entry per screen the program can show. `make` checks the arguments and returns the
+// factory of the window's root screen, or nothing after a line on `err`.
+struct ScreenEntry {
+    std::string_view name;
+    std::string_view arguments;
+    std::function<std::optional<RootScreenFactory>(const ScreenArguments&, std::ostream& err)> make;
+};
+
+bool requireCategory(const ScreenArguments& arguments, std::ostream& err) {
+    if (!arguments.category) err << "velmora: this screen needs --category mops|cars|tracks|maps\n";
+    return arguments.category.has_value();
+}
+
+const std::vector<ScreenEntry>& screens() {
+    static const std::vector<ScreenEntry> all = {
+        {"detail", "--category mops|cars|tracks|maps --item ID",
+         [](const ScreenArguments& a, std::ostream& err) -> std::optional<RootScreenFactory> {
+             if (!requireCategory(a, err)) return std::nullopt;
+             if (!a.item || a.item->empty()) {
+                 err << "velmora: the detail screen needs --item ID\n";
+                 return std::nullopt;
+             }
+             return [category = *a.category, item = *a.item] {
+                 return std::make_shared<velmora::DetailScreenHost>(category, item);
+             };
+         }},
+        {"catalog", "--category mops|cars|tracks|maps",
+         [](const ScreenArguments& a, std::ostream& err) -> std::optional<RootScreenFactory> {
+             if (!requireCategory(a, err)) return std::nullopt;
+             err << "velmora: the catalog screen is not available yet\n";
+             return std::nullopt;
+         }},
+    };
+    return all;
+}
+
+void printUsage(std::ostream& out) {
+    out << "usage:\n";
+    for (const auto& screen : screens())
+        out << "  velmora --screen " << screen.name << " " << screen.arguments << " [host options]\n";
+    out << "host options: [--window|--headless] [--device phone|tablet] [--locale CODE] [--flow FILE] [--out DIR]\n"
+           "              [--dump-view-tree FILE] [--screenshot FILE] [--seconds N]\n";
+}
+
+// "mops" (the category's own name) or the plain names the tools use.
+std::optional<EnhancementDetailScreenTypeEnum> categoryArgument(std::string_view text) {
+    if (text == "mops") return EnhancementDetailScreenTypeEnum::mops;
+    return velmora::categoryNamed(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> screenName;
+    ScreenArguments arguments;
+    std::vector<char*> hostArguments{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            printUsage(std::cout);
+            return 0;
+        }
+        const bool ours = a == "--screen" || a == "--category" || a == "--item";
+        if (!ours) {
+            hostArguments.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "velmora: " << a << " needs a value\n";
+            printUsage(std::cerr);
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (a == "--screen") {
+            screenName = value;
+        } else if (a == "--item") {
+            arguments.item = value;
+        } else if (!(arguments.category = categoryArgument(value))) {
+            std::cerr << "velmora: unknown category \"" << value << "\" (mops, cars, tracks or maps)\n";
+            return 2;
+        }
+    }
+    if (!screenName) {
+        printUsage(std::cerr);
+        return 2;
+    }
+    const ScreenEntry* entry = nullptr;
+    for (const auto& screen : screens())
+        if (screen.name == *screenName) entry = &screen;
+    if (!entry) {
+        std::cerr << "velmora: unknown screen \"" << *screenName << "\"\n";
+        printUsage(std::cerr);
+        return 2;
+    }
+    auto makeRoot = entry->make(arguments, std::cerr);
+    if (!makeRoot) return 2;
+    auto environment = velmora::AppEnvironment::prepare(std::cerr);
+    if (!environment) return 1;
+
+    hostArguments.push_back(nullptr);
+    return platform::hostMain(static_cast<int>(hostArguments.size()) - 1, hostArguments.data(),
+                              velmora::singleScreenApp("velmora", *environment, *makeRoot));
+}
