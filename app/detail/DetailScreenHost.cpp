@@ -105,9 +105,9 @@ void DetailScreenHost::loadCategory() {
             if (!host) return;
             if (auto item = host->storedItem()) return host->openDetail(*item);
             host->phase_ = Phase::notInCatalog;
-            host->showStatus("No item \"" + host->itemId_ + "\" in the " + std::string(categoryName(host->category_)) +
-                                 " catalog",
-                             false);
+            host->showStatus(
+                "No item \"" + host->itemId_ + "\" in the " + std::string(categoryName(host->category_)) + " catalog",
+                false);
             log("velmora: no item \"" + host->itemId_ + "\" in the " + std::string(categoryName(host->category_)) +
                 " catalog");
         },

@@ -54,7 +54,8 @@ private:
 // Opens (making it when missing, 0700) the folder `name` inside `parent`, never through a link;
 // it must belong to the user, and access by others is taken away.
 std::variant<int, platform::Error> openPrivateLevel(int parent, const char* name, const fs::path& shown) {
-    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return systemFailure(errno, "Cannot make " + shown.string());
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        return systemFailure(errno, "Cannot make " + shown.string());
     int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         int code = errno;
@@ -148,8 +149,8 @@ std::variant<fs::path, platform::Error> DownloadedArchiveFile::write(std::string
     int created = -1;
     for (int attempt = 0; attempt < 8 && created < 0; ++attempt) {
         temporary = temporaryName();
-        created = ::openat(directoryFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600);
+        created =
+            ::openat(directoryFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (created < 0 && errno != EEXIST) break;
     }
     if (created < 0) return systemFailure(errno, "Cannot create a file in " + directory.string());

@@ -96,8 +96,7 @@ void EnhancementDetailViewController::viewDidLoad() {
 
     NotificationCenter::defaultCenter().addObserver(
         std::static_pointer_cast<EnhancementDetailViewController>(shared_from_this()),
-        &EnhancementDetailViewController::handleNetworkStatusChangeWithNotification,
-        kNetworkStatusChangedNotification);
+        &EnhancementDetailViewController::handleNetworkStatusChangeWithNotification, kNetworkStatusChangedNotification);
 
     if (selectedItem && selectedItem->imageData) {
         if (auto image = Image::fromData(*selectedItem->imageData)) {
@@ -260,8 +259,7 @@ void EnhancementDetailViewController::loadPreviewImage() {
     const std::string id(selectedItem->id);
     std::weak_ptr<EnhancementDetailViewController> weak = weakSelf();
     DropBoxFileManagementController::shared().downloadPreviewImage(
-        itemFilePath(category, std::string_view(selectedItem->image)),
-        [weak, category, id](std::optional<Data> bytes) {
+        itemFilePath(category, std::string_view(selectedItem->image)), [weak, category, id](std::optional<Data> bytes) {
             ImagePtr image = bytes ? Image::fromData(*bytes) : nullptr;
             if (!image) {
                 DispatchQueue::main().async([weak] {

@@ -61,7 +61,8 @@ TEST(DownloadedArchiveFile, UsesOnlyTheLastPathComponentAndRefusesTheRest) {
         {std::string("pack\0.sh", 8), std::nullopt},
         {std::string("mods/\0", 6), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(DownloadedArchiveFile::safeFileName(c.file), c.name) << "\"" << c.file << "\"";
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadedArchiveFile::safeFileName(c.file), c.name) << "\"" << c.file << "\"";
 }
 
 TEST(DownloadedArchiveFile, BaseIsTheRuntimeFolderElseTheCacheFolderNeverTmp) {
