@@ -81,13 +81,13 @@ protected:
     std::string runFlow(const std::string& flow) {
         // Every value is a path of this test's own folder or a fixed name (no outside input
         // reaches the shell).
-        const std::string command =
-            "LANGUAGE=en VELMORA_NETWORK=wifi VELMORA_SETTINGS='" + (folder_ / "settings.json").string() + "' VELMORA_DATA_DIR='" +
-            (folder_ / "data").string() + "' XDG_RUNTIME_DIR='" + (folder_ / "run").string() +
-            "' XDG_DOWNLOAD_DIR='" + (folder_ / "downloads").string() + "' '" + kVelmora +
-            "' --screen detail --category mops --item '" + itemId_ + "' --flow '" + (kFlows / (flow + ".yaml")).string() +
-            "' --headless --device " + GetParam() + " --out '" + out_.string() + "' > '" +
-            (folder_ / "run.log").string() + "' 2>&1";
+        const std::string command = "LANGUAGE=en VELMORA_NETWORK=wifi VELMORA_SETTINGS='" +
+                                    (folder_ / "settings.json").string() + "' VELMORA_DATA_DIR='" +
+                                    (folder_ / "data").string() + "' XDG_RUNTIME_DIR='" + (folder_ / "run").string() +
+                                    "' XDG_DOWNLOAD_DIR='" + (folder_ / "downloads").string() + "' '" + kVelmora +
+                                    "' --screen detail --category mops --item '" + itemId_ + "' --flow '" +
+                                    (kFlows / (flow + ".yaml")).string() + "' --headless --device " + GetParam() +
+                                    " --out '" + out_.string() + "' > '" + (folder_ / "run.log").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         const std::string output = readFile(folder_ / "run.log");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
@@ -179,7 +179,8 @@ TEST_P(DetailFlow, FavouriteSetOnTheScreenIsKeptInTheStore) {
     // The store holds the flag, and the preview downloaded on the first visit.
     velmora::ContentDatabase::useFile(folder_ / "data" / velmora::ContentDatabase::defaultFileName);
     auto items = velmora::itemStoreService(velmora::EnhancementDetailScreenTypeEnum::mops).fetchAllItems();
-    auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return std::string_view(i.id) == itemId_; });
+    auto item =
+        std::find_if(items.begin(), items.end(), [&](const auto& i) { return std::string_view(i.id) == itemId_; });
     ASSERT_NE(item, items.end());
     EXPECT_EQ(item->isFavorite, true);
     ASSERT_TRUE(item->imageData);

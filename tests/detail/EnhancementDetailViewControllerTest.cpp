@@ -106,7 +106,8 @@ TEST_F(DetailScreen, OfflineTheButtonStaysFailedAndChecksEverySevenSeconds) {
     auto screen = show(EnhancementDetailScreenTypeEnum::mops);
     NetworkConditioner::setCondition(NetworkCondition::offline);
     advance(1.1);  // a poll of the connectivity monitor
-    ASSERT_FALSE(NetworkStatusMonitoringServiceImplementation::shared().modulatedNetworkAvailabilityMapping_isAccessible());
+    ASSERT_FALSE(
+        NetworkStatusMonitoringServiceImplementation::shared().modulatedNetworkAvailabilityMapping_isAccessible());
     LogCapture log;
     screen->downloadButtonTapped();
     EXPECT_EQ(screen->downloadStatesButton().btnType, State::failed);
@@ -122,7 +123,9 @@ TEST_F(DetailScreen, FavouriteToggledTwiceGoesThroughTheStoreAndTheCallback) {
     auto screen = show(EnhancementDetailScreenTypeEnum::mops);
     std::vector<bool> reported;
     screen->onFavoriteStatusChangeCallback = [&](bool favorite) { reported.push_back(favorite); };
-    auto stored = [] { return itemStoreService(EnhancementDetailScreenTypeEnum::mops).fetchAllItems().at(0).isFavorite; };
+    auto stored = [] {
+        return itemStoreService(EnhancementDetailScreenTypeEnum::mops).fetchAllItems().at(0).isFavorite;
+    };
     auto heart = [&] { return screen->favButtonView().backgroundImage(ControlState::normal)->name(); };
 
     EXPECT_EQ(heart(), "like-btn-false");
