@@ -25,6 +25,8 @@ std::vector<MainStruct> titleSearchResults(const std::vector<MainStruct>& shown,
     return results;
 }
 
+std::string lowercasedSearchText(std::string_view text) { return lowercased(text); }
+
 double searchResultsHeight(std::size_t count, bool pad) {
     return static_cast<double>(std::min<std::size_t>(count, 5)) * (pad ? 54 : 48);
 }

@@ -1,19 +1,33 @@
 #pragma once
 // A thread-safe in-memory cache with a count limit and a total-cost limit (0: no limit).
-// When a limit is passed, the least recently used entries go first.
+// When a limit is passed, the least recently used entries go first. A cache made with
+// EvictionOnMemoryPressure::yes also empties itself whenever MemoryPressure reports.
 #include <cstddef>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
+#include "platform/foundation/MemoryPressure.h"
+
 namespace platform {
+
+enum class EvictionOnMemoryPressure { no, yes };
 
 template <class Key, class Value, class Hash = std::hash<Key>>
 class MemoryCache {
 public:
-    explicit MemoryCache(std::size_t countLimit = 0, std::size_t totalCostLimit = 0)
-        : countLimit_(countLimit), costLimit_(totalCostLimit) {}
+    explicit MemoryCache(std::size_t countLimit = 0, std::size_t totalCostLimit = 0,
+                         EvictionOnMemoryPressure onPressure = EvictionOnMemoryPressure::no)
+        : countLimit_(countLimit), costLimit_(totalCostLimit) {
+        if (onPressure == EvictionOnMemoryPressure::yes)
+            pressureObserver_ = MemoryPressure::shared().addObserver([this] { removeAllObjects(); });
+    }
+    ~MemoryCache() {
+        if (pressureObserver_) MemoryPressure::shared().removeObserver(pressureObserver_);
+    }
+    MemoryCache(const MemoryCache&) = delete;
+    MemoryCache& operator=(const MemoryCache&) = delete;
 
     std::optional<Value> object(const Key& key) {
         std::lock_guard lock(mutex_);
@@ -50,6 +64,7 @@ public:
         std::lock_guard lock(mutex_);
         return order_.size();
     }
+    std::size_t totalCostLimit() const { return costLimit_; }
     std::size_t totalCost() const {
         std::lock_guard lock(mutex_);
         return totalCost_;
@@ -74,6 +89,7 @@ private:
     std::list<Entry> order_;                         // GUARDED_BY(mutex_), most recent first
     std::unordered_map<Key, Iterator, Hash> index_;  // GUARDED_BY(mutex_)
     std::size_t totalCost_ = 0;                      // GUARDED_BY(mutex_)
+    MemoryPressure::ObserverId pressureObserver_ = 0;
 };
 
 }  // namespace platform

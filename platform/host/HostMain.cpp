@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/MemoryPressure.h"
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/SdlHost.h"
@@ -86,6 +87,8 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
         return 2;
     }
     Device::setCurrent(*device);
+    // Caches that ask for it give back their memory when the system runs short.
+    MemoryPressure::shared().startWatchingSystem();
 
     bool wantWindow = options->window.value_or(displayAvailable());
     std::unique_ptr<Host> host;

@@ -47,3 +47,21 @@ TEST(MemoryCacheTest, SafeFromManyThreads) {
     for (auto& th : threads) th.join();
     EXPECT_LE(cache.count(), 64u);
 }
+
+TEST(MemoryCacheTest, MemoryPressureEmptiesOnlyCachesThatAskForIt) {
+    MemoryCache<std::string, int> evicting(0, 0, platform::EvictionOnMemoryPressure::yes);
+    MemoryCache<std::string, int> keeping;
+    {
+        MemoryCache<std::string, int> gone(0, 0, platform::EvictionOnMemoryPressure::yes);
+        gone.setObject("x", 1);
+    }  // a destroyed cache is no longer told
+    evicting.setObject("a", 1, 10);
+    keeping.setObject("a", 1, 10);
+    std::thread reporter([] { platform::MemoryPressure::shared().report(); });
+    reporter.join();
+    EXPECT_EQ(evicting.count(), 0u);
+    EXPECT_EQ(evicting.totalCost(), 0u);
+    EXPECT_EQ(keeping.object("a"), 1);
+    evicting.setObject("b", 2);  // still usable afterwards
+    EXPECT_EQ(evicting.object("b"), 2);
+}
