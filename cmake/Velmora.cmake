@@ -35,17 +35,21 @@ function(velmora_add_subfolders)
   endforeach()
 endfunction()
 
-# velmora_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+# velmora_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [FIXTURES f])
 # One GoogleTest executable with the shared test support (tests/support/); each test case
-# becomes its own CTest test.
+# becomes its own CTest test, requiring the CTest fixtures named (set up once per run).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(velmora_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} velmora_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE VELMORA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(fixtures)
+  if(T_FIXTURES)
+    set(fixtures FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "VELMORA_RESOURCES=${VELMORA_RESOURCE_DIR}")
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "VELMORA_RESOURCES=${VELMORA_RESOURCE_DIR}" ${fixtures})
 endfunction()
