@@ -64,7 +64,8 @@ DispatchQueue& ModulatedCollectionMappingScreen::pictureDecodingQueue() {
 ModulatedCollectionMappingScreen::Services ModulatedCollectionMappingScreen::Services::shared() {
     Services services;
     services.fetchContent = [](EnhancementDetailScreenTypeEnum category,
-                               std::function<void(std::vector<MainStruct>)> onSuccess, std::function<void()> onFailure) {
+                               std::function<void(std::vector<MainStruct>)> onSuccess,
+                               std::function<void()> onFailure) {
         ApiManagerSender().fetchContent(category, std::move(onSuccess),
                                         [onFailure = std::move(onFailure)](const Error&) { onFailure(); });
     };
@@ -89,8 +90,7 @@ ModulatedCollectionMappingScreen::ModulatedCollectionMappingScreen(Services serv
 ModulatedCollectionMappingScreen::~ModulatedCollectionMappingScreen() = default;
 
 std::weak_ptr<ModulatedCollectionMappingScreen> ModulatedCollectionMappingScreen::weakSelf() {
-    if (weakSelf_.expired())
-        weakSelf_ = std::static_pointer_cast<ModulatedCollectionMappingScreen>(shared_from_this());
+    if (weakSelf_.expired()) weakSelf_ = std::static_pointer_cast<ModulatedCollectionMappingScreen>(shared_from_this());
     return weakSelf_;
 }
 
@@ -358,12 +358,13 @@ Size ModulatedCollectionMappingScreen::itemSize(double width, const EdgeInsets& 
 }
 
 std::optional<Size> ModulatedCollectionMappingScreen::sizeForItemAt(CollectionView& view,
-                                                                   CollectionViewFlowLayout& layout, const IndexPath&) {
+                                                                    CollectionViewFlowLayout& layout,
+                                                                    const IndexPath&) {
     return itemSize(view.frame().width(), layout.sectionInset(), layout.minimumInteritemSpacing(), isPad());
 }
 
 std::shared_ptr<CollectionViewCell> ModulatedCollectionMappingScreen::cellForItemAt(CollectionView& view,
-                                                                                   const IndexPath& indexPath) {
+                                                                                    const IndexPath& indexPath) {
     auto cell = dequeueReusableCell<Cell>(view, indexPath);
     const auto row = static_cast<std::size_t>(indexPath.item);
     std::optional<MainStruct> found;
@@ -651,28 +652,29 @@ void ModulatedCollectionMappingScreen::prefetchPreviewImages() {
         const MainStruct& item = shown[position];
         if (imageCache->object(item.id.str())) continue;
         std::string id = item.id.str();
-        services_.downloadPreviewImage(
-            previewImagePath(item), [weak, cache, itemStore, id, position](std::optional<Data> bytes) {
-                // On the download's thread.
-                if (weak.expired() || !bytes) return;
-                ImagePtr image = Image::fromData(*bytes);
-                if (!image) return;
-                cache->setObject(id, image, decodedCost(image));
-                itemStore->updateImageData(id, *bytes, [] {});
-                RunLoop::main().post([weak, id, position, data = *bytes] {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    ModulatedCollectionMappingScreen* self = screen.get();
-                    self->accessQueue_->async([self, id, position, data] {
-                        self->storeBytesInList(id, position, data);
-                        self->updateNotFoundLabel();
-                    });
-                    CollectionView& grid = self->collectionView();
-                    View::performWithoutAnimation([&] {
-                        if (static_cast<int>(position) < grid.numberOfItems(0)) grid.reloadItems({itemAt(position)});
-                    });
-                });
-            });
+        services_.downloadPreviewImage(previewImagePath(item),
+                                       [weak, cache, itemStore, id, position](std::optional<Data> bytes) {
+                                           // On the download's thread.
+                                           if (weak.expired() || !bytes) return;
+                                           ImagePtr image = Image::fromData(*bytes);
+                                           if (!image) return;
+                                           cache->setObject(id, image, decodedCost(image));
+                                           itemStore->updateImageData(id, *bytes, [] {});
+                                           RunLoop::main().post([weak, id, position, data = *bytes] {
+                                               auto screen = weak.lock();
+                                               if (!screen) return;
+                                               ModulatedCollectionMappingScreen* self = screen.get();
+                                               self->accessQueue_->async([self, id, position, data] {
+                                                   self->storeBytesInList(id, position, data);
+                                                   self->updateNotFoundLabel();
+                                               });
+                                               CollectionView& grid = self->collectionView();
+                                               View::performWithoutAnimation([&] {
+                                                   if (static_cast<int>(position) < grid.numberOfItems(0))
+                                                       grid.reloadItems({itemAt(position)});
+                                               });
+                                           });
+                                       });
     }
 }
 

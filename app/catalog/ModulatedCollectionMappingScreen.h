@@ -94,7 +94,7 @@ public:
         "com.vevereved.newbrelvik.ModulatedCollectionMappingScreen.accessQueue";
     // About 100 MB of decoded pictures.
     static constexpr std::size_t kImageCacheCostLimit = std::size_t{100} << 20;
-    static constexpr double kLoadTimeout = 20.0;      // seconds
+    static constexpr double kLoadTimeout = 20.0;       // seconds
     static constexpr double kPictureRetryDelay = 0.5;  // seconds
     static constexpr std::size_t kPrefetchCount = 6;
 
@@ -132,7 +132,8 @@ public:
     std::shared_ptr<platform::CollectionViewCell> cellForItemAt(platform::CollectionView& view,
                                                                 const platform::IndexPath& indexPath) override;
     void didSelectItemAt(platform::CollectionView&, const platform::IndexPath& indexPath) override;
-    std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view, platform::CollectionViewFlowLayout& layout,
+    std::optional<platform::Size> sizeForItemAt(platform::CollectionView& view,
+                                                platform::CollectionViewFlowLayout& layout,
                                                 const platform::IndexPath&) override;
     // The item size for a grid `width` wide with these section insets and inter-item spacing.
     static platform::Size itemSize(double width, const platform::EdgeInsets& inset, double interitemSpacing, bool pad);

@@ -78,8 +78,8 @@ protected:
         options.outputDirectory = out_;
         options.device = GetParam();
         options.progress = std::move(atStep);
-        FlowResult result =
-            FlowRunner(host, velmora::catalogScreenApp(kMods), options).run(FlowScript::load(kFlows / ("catalog-" + name + ".yaml")));
+        FlowResult result = FlowRunner(host, velmora::catalogScreenApp(kMods), options)
+                                .run(FlowScript::load(kFlows / ("catalog-" + name + ".yaml")));
         ASSERT_TRUE(result.passed) << name << ": " << result.message;
     }
     std::vector<std::string> takeLog() {

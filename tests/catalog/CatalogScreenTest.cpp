@@ -62,7 +62,8 @@ struct Remote {
         return std::exchange(downloads, {});
     }
     // Answers each download of `taken` off the main thread, then lets the main queue run.
-    static void answer(std::vector<Download> taken, const std::function<std::optional<Data>(const std::string&)>& with) {
+    static void answer(std::vector<Download> taken,
+                       const std::function<std::optional<Data>(const std::string&)>& with) {
         std::thread([&] {
             for (auto& d : taken) d.completion(with(d.path));
         }).join();
@@ -95,7 +96,8 @@ struct CatalogScreen : ::testing::Test {
             return itemStoreService(category);
         };
         s.connectivityMonitor = [] { return nullptr; };
-        s.makeDetailScreen = [this](EnhancementDetailScreenTypeEnum, const MainStruct& picked, Screen::FavoriteCallback cb) {
+        s.makeDetailScreen = [this](EnhancementDetailScreenTypeEnum, const MainStruct& picked,
+                                    Screen::FavoriteCallback cb) {
             opened.push_back(picked.id.str());
             detailCallback = std::move(cb);
             return std::make_shared<ViewController>();
@@ -183,7 +185,7 @@ TEST_F(CatalogScreen, LoadWithoutAnswerCountsAsFailedAfterTwentySecondsAndLateSu
     RunLoop::main().advance(seconds(0.1));
     EXPECT_FALSE(screen->dataLoadingInProgress);
     EXPECT_TRUE(screen->activityIndicator->isAnimating());  // a failure keeps the spinner
-    screen->reloadContentIfEmpty();                          // the next poll tries again
+    screen->reloadContentIfEmpty();                         // the next poll tries again
     EXPECT_EQ(remote.loads.size(), 3u);
 
     // The first load answers long after: its success still fills the grid; its late failure
@@ -209,7 +211,8 @@ TEST_F(CatalogScreen, FailureClearsTheFlagAndKeepsTheSpinner) {
 }
 
 TEST_F(CatalogScreen, FilterChoicesAndTheEmptyListLabel) {
-    store().saveItems({item("a", "Alpha", true, false), item("b", "Beta", false, true), item("c", "Gamma", true, true)});
+    store().saveItems(
+        {item("a", "Alpha", true, false), item("b", "Beta", false, true), item("c", "Gamma", true, true)});
     show();
     EXPECT_TRUE(remote.loads.empty());
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b", "c"}));
