@@ -46,10 +46,13 @@ function(velmora_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} velmora_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE VELMORA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(fixtures)
-  if(T_FIXTURES)
-    set(fixtures FIXTURES_REQUIRED "${T_FIXTURES}")
+  # Property names and values in pairs: an empty value would be dropped and shift the pairs.
+  set(properties ENVIRONMENT "VELMORA_RESOURCES=${VELMORA_RESOURCE_DIR}")
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "VELMORA_RESOURCES=${VELMORA_RESOURCE_DIR}" ${fixtures})
+  if(T_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
