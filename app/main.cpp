@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/catalog/CatalogScreenApp.h"
 #include "app/data/EnhancementDetailScreenTypeEnum.h"
 #include "app/detail/DetailScreenHost.h"
 #include "app/shell/AppEnvironment.h"
@@ -63,8 +64,7 @@ const std::vector<ScreenEntry>& screens() {
         {"catalog", "--category mops|cars|tracks|maps",
          [](const ScreenArguments& a, std::ostream& err) -> std::optional<RootScreenFactory> {
              if (!requireCategory(a, err)) return std::nullopt;
-             err << "velmora: the catalog screen is not available yet\n";
-             return std::nullopt;
+             return [category = *a.category] { return velmora::makeCatalogScreen(category); };
          }},
     };
     return all;

@@ -1,14 +1,18 @@
 #pragma once
-// The catalog screen of one category as an app of its own, on the app's real services (the
-// settings file and the data folder as the rest of the app finds them): at launch the Dropbox
-// session starts its token request and the connectivity monitor its polls, as at the full app's
-// start-up; the window shows the one screen. For `velmora --screen catalog` and the catalog's
-// UI flows. Main thread only.
-#include "app/data/EnhancementDetailScreenTypeEnum.h"
+// The catalog screen as the app shows it: ModulatedCollectionMappingScreen on the app's shared
+// services, opening EnhancementDetailViewController for a picked item. makeCatalogScreen is the
+// velmora program's "--screen catalog"; catalogScreenApp shows it as an app of its own (the
+// catalog's UI flows). Main thread only.
+#include <memory>
+
+#include "app/catalog/ModulatedCollectionMappingScreen.h"
+#include "app/shell/AppEnvironment.h"
 #include "platform/host/Host.h"
 
 namespace velmora {
 
-platform::AppDefinition catalogScreenApp(EnhancementDetailScreenTypeEnum category);
+std::shared_ptr<ModulatedCollectionMappingScreen> makeCatalogScreen(EnhancementDetailScreenTypeEnum category);
+
+platform::AppDefinition catalogScreenApp(EnhancementDetailScreenTypeEnum category, AppEnvironment environment);
 
 }  // namespace velmora

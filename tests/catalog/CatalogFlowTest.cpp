@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,7 @@
 #include "app/data/ContentDatabase.h"
 #include "app/data/ContentDocumentDecoder.h"
 #include "app/data/ItemStoreService.h"
-#include "app/remote/DropBoxFileManagementController.h"
+#include "app/remote/RemoteContentSettings.h"
 #include "platform/foundation/Paths.h"
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
@@ -59,11 +60,14 @@ protected:
         });
         ASSERT_TRUE(server_->start("127.0.0.1", 0));
 
-        auto remote = velmora::RemoteContentSettings::load(velmora::RemoteContentSettings::demoFile());
-        ASSERT_TRUE(remote);
-        remote->tokenEndpoint = server_->baseUrl() + "/oauth2/token";
-        remote->apiHost = remote->contentHost = server_->baseUrl();
-        velmora::DropBoxFileManagementController::configureShared(*remote);
+        // The demo credentials, with this server's address.
+        auto settingsJson = json::parse(readFile(velmora::RemoteContentSettings::demoFile()));
+        settingsJson["tokenEndpoint"] = server_->baseUrl() + "/oauth2/token";
+        settingsJson["apiHost"] = settingsJson["contentHost"] = server_->baseUrl();
+        std::ofstream(folder_ / "settings.json") << settingsJson.dump();
+        ::setenv("VELMORA_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        environment_ = velmora::AppEnvironment::prepare(std::cerr);
+        ASSERT_TRUE(environment_);
         NetworkConditioner::setCondition(NetworkCondition::wifi);
     }
     void TearDown() override {
@@ -78,7 +82,7 @@ protected:
         options.outputDirectory = out_;
         options.device = GetParam();
         options.progress = std::move(atStep);
-        FlowResult result = FlowRunner(host, velmora::catalogScreenApp(kMods), options)
+        FlowResult result = FlowRunner(host, velmora::catalogScreenApp(kMods, *environment_), options)
                                 .run(FlowScript::load(kFlows / ("catalog-" + name + ".yaml")));
         ASSERT_TRUE(result.passed) << name << ": " << result.message;
     }
@@ -128,6 +132,7 @@ protected:
     std::filesystem::path out_ = folder_ / "out";
     std::filesystem::path catalogRoot_;
     std::unique_ptr<catalogserver::CatalogServer> server_;
+    std::optional<velmora::AppEnvironment> environment_;
     std::mutex logMutex_;
     std::vector<std::string> log_;  // GUARDED_BY(logMutex_)
 };
@@ -181,6 +186,12 @@ TEST_P(CatalogFlow, SearchInAnyCaseAndTheDropDownHeight) {
     json many = dropDown(tree("search-many"));
     EXPECT_EQ(many["frame"][2], pad() ? 560 : 283);
     EXPECT_EQ(many["frame"][3], pad() ? 270 : 240);  // five rows' worth, however many match
+}
+
+TEST_P(CatalogFlow, SearchResultOpensTheDetailWhoseFavouriteReachesTheGrid) {
+    runFlow("detail");
+    if (HasFatalFailure()) return;
+    for (const auto& item : stored()) EXPECT_FALSE(item.isFavorite.value_or(false)) << item.id.str();
 }
 
 TEST_P(CatalogFlow, FailingPictureKeepsItsIndicatorAndAppearsOnceTheFaultIsCleared) {
