@@ -215,7 +215,6 @@ void FlowRunner::scrollUntilVisible(const FlowStep& step) {
         } else if (isWhollyVisibleOnScreen(*target)) {
             return;
         }
-        TimePoint before = RunLoop::main().now();
         bool moved;
         if (target) {
             // It is there but not wholly in the clear: move it by as much as that takes.
@@ -242,9 +241,10 @@ void FlowRunner::scrollUntilVisible(const FlowStep& step) {
             if (!moved)
                 throw StepFailure("no visible view with " + step.selector.describe() + " after scrolling to the end");
         }
-        // Virtual time stands still while scrolling; count each scroll as a quarter second.
-        double spent = std::chrono::duration<double>(RunLoop::main().now() - before).count();
-        elapsed += std::max(spent, 0.25);
+        // Each scroll counts as a quarter second whatever the clock did meanwhile: virtual time
+        // stands still while scrolling headless, and in a window a slow machine (or a sanitizer
+        // build) must not run out of scrolls that a fast one would have had.
+        elapsed += 0.25;
     }
     throw StepFailure("no visible view with " + step.selector.describe() + " within " +
                       std::to_string(static_cast<int>(limit)) + " s of scrolling");

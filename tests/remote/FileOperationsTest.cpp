@@ -43,6 +43,11 @@ protected:
                 ++calls;
             };
         }
+        // Taken under the lock, so a completion seen as done has also left the handler.
+        bool done() {
+            std::lock_guard lock(mutex);
+            return calls > 0;
+        }
     };
 };
 
@@ -60,7 +65,7 @@ TEST_F(FileOperationsTest, WithoutClientDocumentsNeverCompleteArchivesAtOnceImag
 
     BytesOutcome image;
     controller->downloadPreviewImage("/mods/mods-0.png", image.handler());
-    ASSERT_TRUE(waitFor([&] { return image.calls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return image.done(); }));
     EXPECT_FALSE(image.bytes);
     EXPECT_FALSE(image.onMainThread);
 
@@ -80,7 +85,7 @@ TEST_F(FileOperationsTest, PreviewAndArchiveComeThroughTemporaryLinksOffTheMainT
     BytesOutcome image, archive;
     controller->downloadPreviewImage("/cars/cars-1.png", image.handler());
     controller->downloadArchive("/cars/cars-2.zip", archive.handler());
-    ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return image.done() && archive.done(); }));
     EXPECT_EQ(image.bytes->view(), previewBytes("cars-1"));
     EXPECT_EQ(archive.bytes->view(), archiveBytes("cars-2"));
     EXPECT_FALSE(image.onMainThread);
@@ -114,7 +119,7 @@ TEST_F(FileOperationsTest, FailedLinkCallsCompleteOnTheLoaderQueue) {
         log.clear();
         controller->downloadPreviewImage(c.path + ".png", image.handler());
         controller->downloadArchive(c.path + ".zip", archive.handler());
-        ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
+        ASSERT_TRUE(waitFor([&] { return image.done() && archive.done(); }));
         EXPECT_TRUE(image.onLoaderQueue);
         EXPECT_TRUE(archive.onLoaderQueue);
         EXPECT_FALSE(image.bytes);
@@ -136,7 +141,7 @@ TEST_F(FileOperationsTest, ArchivesPastTheSettingsCeilingFailAsAFailedFetch) {
     BytesOutcome image, archive;
     controller->downloadPreviewImage("/tracks/tracks-0.png", image.handler());
     controller->downloadArchive("/tracks/tracks-0.zip", archive.handler());
-    ASSERT_TRUE(waitFor([&] { return image.calls > 0 && archive.calls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return image.done() && archive.done(); }));
     EXPECT_EQ(image.bytes->view(), previewBytes("tracks-0"));
     EXPECT_FALSE(archive.bytes);
     EXPECT_TRUE(
@@ -149,7 +154,7 @@ TEST_F(FileOperationsTest, MissingFileLogsTheLinkError) {
     startSession();
     BytesOutcome image;
     controller->downloadPreviewImage("/mods/nothing.png", image.handler());
-    ASSERT_TRUE(waitFor([&] { return image.calls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return image.done(); }));
     EXPECT_FALSE(image.bytes);
     ASSERT_EQ(log.lines().size(), 2u);
     const std::string line = log.lines()[1];
@@ -163,7 +168,7 @@ TEST_F(FileOperationsTest, ErrorPageOfATemporaryLinkIsHandedOnAsTheFile) {
     result.link = server->baseUrl() + "/temp/doesnotexist0000";
     BytesOutcome outcome;
     controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading image: ", 1 << 20);
-    ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return outcome.done(); }));
     ASSERT_TRUE(outcome.bytes);
     EXPECT_EQ(outcome.bytes->view(), "Not Found");
 
@@ -181,7 +186,7 @@ TEST_F(FileOperationsTest, FailedFetchLogsTheOperationsFailureText) {
     result.link = "http://127.0.0.1:1/temp/x";
     BytesOutcome outcome;
     controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading RAR file: ", 1 << 20);
-    ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return outcome.done(); }));
     EXPECT_FALSE(outcome.bytes);
     EXPECT_EQ(log.lines().back(),
               "Error downloading RAR file: Optional(Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect to "
