@@ -10,6 +10,13 @@ namespace velmora {
 
 namespace {
 std::string lowercased(std::string_view text) {
+    // Plain ASCII (most titles) maps byte by byte; anything else takes Unicode case mapping.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
     std::unique_ptr<gchar, void (*)(gpointer)> lower(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
                                                      g_free);
     return lower ? std::string(lower.get()) : std::string(text);
