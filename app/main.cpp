@@ -3,6 +3,7 @@
 //
 //   velmora --screen detail --category mops|cars|tracks|maps --item ID [host options]
 //   velmora --screen catalog --category mops|cars|tracks|maps [host options]
+//   velmora --screen tabs [host options]      (the tab bar over the four catalogs and the servers)
 //
 // Host options as for every program that shows an app (platform/host/HostMain.h): --window,
 // --headless, --device phone|tablet, --locale CODE, --flow FILE, --out DIR,
@@ -20,6 +21,7 @@
 #include "app/data/EnhancementDetailScreenTypeEnum.h"
 #include "app/detail/DetailScreenHost.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
 #include "app/shell/SingleScreenApp.h"
 #include "platform/host/HostMain.h"
 
@@ -65,6 +67,10 @@ const std::vector<ScreenEntry>& screens() {
          [](const ScreenArguments& a, std::ostream& err) -> std::optional<RootScreenFactory> {
              if (!requireCategory(a, err)) return std::nullopt;
              return [category = *a.category] { return velmora::makeCatalogScreen(category); };
+         }},
+        {"tabs", "",
+         [](const ScreenArguments&, std::ostream&) -> std::optional<RootScreenFactory> {
+             return [] { return std::make_shared<velmora::GenAdvancedCustomTabBarControllerImplementation>(); };
          }},
     };
     return all;
