@@ -28,8 +28,8 @@ AdvancedTabBarItemCustomView::AdvancedTabBarItemCustomView(std::string title, Im
     descriptionLabel_->setAdjustsFontSizeToFitWidth(true);
     descriptionLabel_->setMinimumScaleFactor(0.1);
 
-    addGestureRecognizer(*this, TapGestureRecognizer::make(
-                                    this, &AdvancedTabBarItemCustomView::processUserTapGestureEventAndRespond));
+    addGestureRecognizer(
+        *this, TapGestureRecognizer::make(this, &AdvancedTabBarItemCustomView::processUserTapGestureEventAndRespond));
 
     auto stack = View::make<StackView>(std::vector<std::shared_ptr<View>>{iconImageView_, descriptionLabel_});
     stack->setAxis(LayoutConstraintAxis::vertical);

@@ -23,7 +23,8 @@ struct TabItem {
 };
 
 constexpr TabItem kTabItems[GenAdvancedCustomTabBarControllerImplementation::kTabCount] = {
-    {"Mops", "tb-rockect"}, {"Cars", "tb-car"}, {"Tracks", "tb-route"}, {"Maps", "tb-globe"}, {"Servers", "tb-database"},
+    {"Mops", "tb-rockect"}, {"Cars", "tb-car"},         {"Tracks", "tb-route"},
+    {"Maps", "tb-globe"},   {"Servers", "tb-database"},
 };
 
 ImagePtr tabIcon(std::string_view icon, bool selected, bool pad) {
@@ -73,14 +74,14 @@ void GenAdvancedCustomTabBarControllerImplementation::buildCustomTabBar() {
     customTabBarItemViews_.clear();
     for (std::size_t i = 0; i < kTabCount; ++i) {
         const TabItem& tab = kTabItems[i];
-        auto item = View::make<AdvancedTabBarItemCustomView>(localizedString(tab.titleKey),
-                                                             tabIcon(tab.icon, false, pad), tabIcon(tab.icon, true, pad));
+        auto item = View::make<AdvancedTabBarItemCustomView>(
+            localizedString(tab.titleKey), tabIcon(tab.icon, false, pad), tabIcon(tab.icon, true, pad));
         item->setAccessibilityIdentifier("tabBar.item" + std::to_string(i));
         customTabBarItemViews_.push_back(std::move(item));
     }
 
-    auto stack = View::make<StackView>(std::vector<std::shared_ptr<View>>(customTabBarItemViews_.begin(),
-                                                                          customTabBarItemViews_.end()));
+    auto stack = View::make<StackView>(
+        std::vector<std::shared_ptr<View>>(customTabBarItemViews_.begin(), customTabBarItemViews_.end()));
     stack->setAxis(LayoutConstraintAxis::horizontal);
     stack->setAlignment(StackViewAlignment::fill);
     stack->setDistribution(StackViewDistribution::fillEqually);
