@@ -1,6 +1,9 @@
-// velmora: the app. Until its shell lands it shows one screen at a time, on the app's real
-// services (the Dropbox session and content loading, the stores, the connectivity monitor):
+// velmora: the app. Without --screen it launches whole: the loading screen, then the tab bar
+// over the four catalogs and the server list. With --screen it shows one screen by itself, on
+// the app's real services (the Dropbox session and content loading, the stores, the
+// connectivity monitor):
 //
+//   velmora [host options]
 //   velmora --screen detail --category mops|cars|tracks|maps --item ID [host options]
 //   velmora --screen catalog --category mops|cars|tracks|maps [host options]
 //   velmora --screen tabs [host options]      (the tab bar over the four catalogs and the servers)
@@ -22,6 +25,8 @@
 #include "app/detail/DetailScreenHost.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
+#include "app/shell/LaunchServices.h"
+#include "app/shell/VelmoraApp.h"
 #include "app/shell/SingleScreenApp.h"
 #include "platform/host/HostMain.h"
 
@@ -77,7 +82,7 @@ const std::vector<ScreenEntry>& screens() {
 }
 
 void printUsage(std::ostream& out) {
-    out << "usage:\n";
+    out << "usage:\n  velmora [host options]\n";
     for (const auto& screen : screens())
         out << "  velmora --screen " << screen.name << " " << screen.arguments << " [host options]\n";
     out << "host options: [--window|--headless] [--device phone|tablet] [--locale CODE] [--flow FILE] [--out DIR]\n"
@@ -123,8 +128,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!screenName) {
-        printUsage(std::cerr);
-        return 2;
+        auto environment = velmora::AppEnvironment::prepare(std::cerr);
+        if (!environment) return 1;
+        hostArguments.push_back(nullptr);
+        return platform::hostMain(static_cast<int>(hostArguments.size()) - 1, hostArguments.data(),
+                                  velmora::velmoraApp(*environment, std::make_shared<velmora::LoggingLaunchServices>()));
     }
     const ScreenEntry* entry = nullptr;
     for (const auto& screen : screens())

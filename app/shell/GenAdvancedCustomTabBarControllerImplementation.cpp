@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/catalog/ModulatedCollectionMappingScreen.h"
+#include "app/catalog/CatalogScreenApp.h"
 #include "app/servers/ServerCollectionScreenView.h"
 #include "app/shell/AppColors.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -43,9 +43,7 @@ void GenAdvancedCustomTabBarControllerImplementation::viewDidLoad() {
     std::vector<std::shared_ptr<ViewController>> screens;
     for (auto category : {EnhancementDetailScreenTypeEnum::mops, EnhancementDetailScreenTypeEnum::cars,
                           EnhancementDetailScreenTypeEnum::tracks, EnhancementDetailScreenTypeEnum::сartographic}) {
-        auto screen = std::make_shared<ModulatedCollectionMappingScreen>();
-        screen->screenType = category;
-        screens.push_back(std::move(screen));
+        screens.push_back(makeCatalogScreen(category));
     }
     screens.push_back(std::make_shared<ServerCollectionScreenView>());
     setViewControllers(std::move(screens));

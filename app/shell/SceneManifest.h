@@ -1,0 +1,35 @@
+#pragma once
+// The scene manifest of the app's property list (Velmora.app/Info.plist): the scene delegate
+// class each scene configuration names, and the app's own table of those classes by name.
+//
+// The app's bundle is $VELMORA_APP_BUNDLE, else the first "Velmora.app" beside the running
+// executable or in one of the three folders above it (the build tree keeps it at its top).
+// Any thread; reads the disk on each call.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/kit/Application.h"
+
+namespace velmora {
+
+std::optional<std::filesystem::path> appBundleDirectory();
+
+// The class name of `configurationName` under the window-application role, or nothing.
+std::optional<std::string> sceneDelegateClassName(const nlohmann::ordered_json& infoDictionary,
+                                                  std::string_view configurationName);
+
+using SceneDelegateFactory = std::function<std::shared_ptr<platform::WindowSceneDelegate>()>;
+
+// The scene delegate factory the bundle's manifest names for `configurationName`; nothing, with
+// the reason in `error`, when the property list is missing or unreadable, names no class, or
+// names one the app does not have.
+std::optional<SceneDelegateFactory> sceneDelegateFromManifest(std::string_view configurationName,
+                                                              std::string* error);
+
+}  // namespace velmora
