@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
         auto environment = velmora::AppEnvironment::prepare(std::cerr);
         if (!environment) return 1;
         hostArguments.push_back(nullptr);
-        return platform::hostMain(static_cast<int>(hostArguments.size()) - 1, hostArguments.data(),
-                                  velmora::velmoraApp(*environment, std::make_shared<velmora::LoggingLaunchServices>()));
+        return platform::hostMain(
+            static_cast<int>(hostArguments.size()) - 1, hostArguments.data(),
+            velmora::velmoraApp(*environment, std::make_shared<velmora::LoggingLaunchServices>()));
     }
     const ScreenEntry* entry = nullptr;
     for (const auto& screen : screens())

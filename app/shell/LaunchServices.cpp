@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-void LoggingLaunchServices::createServicesManager() { platform::log("Launch: services manager (push and attribution not connected)"); }
+void LoggingLaunchServices::createServicesManager() {
+    platform::log("Launch: services manager (push and attribution not connected)");
+}
 
 void LoggingLaunchServices::startAttribution() { platform::log("Launch: attribution start (not connected)"); }
 

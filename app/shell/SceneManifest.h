@@ -29,7 +29,6 @@ using SceneDelegateFactory = std::function<std::shared_ptr<platform::WindowScene
 // The scene delegate factory the bundle's manifest names for `configurationName`; nothing, with
 // the reason in `error`, when the property list is missing or unreadable, names no class, or
 // names one the app does not have.
-std::optional<SceneDelegateFactory> sceneDelegateFromManifest(std::string_view configurationName,
-                                                              std::string* error);
+std::optional<SceneDelegateFactory> sceneDelegateFromManifest(std::string_view configurationName, std::string* error);
 
 }  // namespace velmora

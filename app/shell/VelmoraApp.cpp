@@ -12,7 +12,7 @@ platform::AppDefinition velmoraApp(AppEnvironment environment, std::shared_ptr<L
             [environment = std::move(environment), services = std::move(services)] {
                 return std::make_shared<AppDelegate>(environment, services);
             },
-            [] () -> std::shared_ptr<platform::WindowSceneDelegate> {
+            []() -> std::shared_ptr<platform::WindowSceneDelegate> {
                 std::string why;
                 if (auto factory = sceneDelegateFromManifest("Default Configuration", &why)) return (*factory)();
                 platform::log("Scene manifest not used (" + why + "); the scene gets SceneDelegate");

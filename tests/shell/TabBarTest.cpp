@@ -191,8 +191,8 @@ TEST_P(TabBar, TheLastCardAndTheLastServerScrollClearOfTheBar) {
     velmora::itemStoreService(EnhancementDetailScreenTypeEnum::mops).saveItems(items);
     std::vector<velmora::ServerENT> servers;
     for (int i = 0; i < 25; ++i)
-        servers.push_back({"10.0.0." + std::to_string(i), "Server " + std::to_string(i), "EU",
-                           "10.0.0." + std::to_string(i)});
+        servers.push_back(
+            {"10.0.0." + std::to_string(i), "Server " + std::to_string(i), "EU", "10.0.0." + std::to_string(i)});
     velmora::ServerRealmManagerSharedImp::shared().saveServers(servers);
     show();
 
