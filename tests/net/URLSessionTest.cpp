@@ -333,10 +333,14 @@ public:
                     if (n <= 0) break;
                     request.append(buffer, static_cast<size_t>(n));
                 }
+                {
+                    // Recorded before the close, which is what the client sees as the failure.
+                    std::lock_guard lock(mutex_);
+                    if (!stopping_) lines_.push_back(request.substr(0, request.find("\r\n")));
+                }
                 ::close(client);
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                lines_.push_back(request.substr(0, request.find("\r\n")));
             }
         });
     }
