@@ -77,21 +77,29 @@ protected:
     }
     void TearDown() override { server_->stop(); }
 
-    // Runs a flow of app/flows headless on this test's device; the program's whole output.
-    std::string runFlow(const std::string& flow) {
+    enum class Mode { headless, window };
+    // Runs a flow of app/flows on this test's device; the program's whole output.
+    std::string runFlow(const std::string& flow, Mode mode = Mode::headless) {
+        // A virtual display has no GPU: SDL's own software renderer draws the window.
+        const std::string display =
+            mode == Mode::window
+                ? "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s '-screen 0 1280x1024x24' "
+                : "";
         // Every value is a path of this test's own folder or a fixed name (no outside input
         // reaches the shell).
         const std::string command = "LANGUAGE=en VELMORA_NETWORK=wifi VELMORA_SETTINGS='" +
                                     (folder_ / "settings.json").string() + "' VELMORA_DATA_DIR='" +
                                     (folder_ / "data").string() + "' XDG_RUNTIME_DIR='" + (folder_ / "run").string() +
-                                    "' XDG_DOWNLOAD_DIR='" + (folder_ / "downloads").string() + "' '" + kVelmora +
-                                    "' --screen detail --category mops --item '" + itemId_ + "' --flow '" +
-                                    (kFlows / (flow + ".yaml")).string() + "' --headless --device " + GetParam() +
+                                    "' XDG_DOWNLOAD_DIR='" + (folder_ / "downloads").string() + "' " + display + "'" +
+                                    kVelmora + "' --screen detail --category mops --item '" + itemId_ + "' --flow '" +
+                                    (kFlows / (flow + ".yaml")).string() + "' " +
+                                    (mode == Mode::window ? "--window" : "--headless") + " --device " + GetParam() +
                                     " --out '" + out_.string() + "' > '" + (folder_ / "run.log").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         const std::string output = readFile(folder_ / "run.log");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-        EXPECT_NE(output.find("Flow passed (headless)"), std::string::npos) << output;
+        const std::string passed = mode == Mode::window ? "Flow passed (window)" : "Flow passed (headless)";
+        EXPECT_NE(output.find(passed), std::string::npos) << output;
         return output;
     }
     json tree(const std::string& name) { return json::parse(readFile(out_ / (name + ".json")), nullptr, false); }
@@ -159,6 +167,29 @@ TEST_P(DetailFlow, CancellingTheShareSheetShowsFailed) {
     EXPECT_TRUE(fs::is_empty(folder_ / "downloads"));
 }
 
+// The archive folder is reached through a link: nothing is written there, and the download
+// ends in failed with the write error logged.
+TEST_P(DetailFlow, AnArchiveThatCannotBeWrittenShowsFailed) {
+    fs::create_directories(folder_ / "run");
+    fs::create_directories(folder_ / "elsewhere");
+    fs::create_directory_symlink(folder_ / "elsewhere", folder_ / "run" / "velmora");
+    const std::string output = runFlow("detail-download-fails");
+    EXPECT_NE(output.find("success\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Error writing file to temporary directory: Error Domain=NSPOSIXErrorDomain"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(fs::is_empty(folder_ / "elsewhere"));
+    EXPECT_TRUE(fs::is_empty(folder_ / "downloads"));
+}
+
+// The archive is missing from the catalog: the download fails as a failed download does.
+TEST_P(DetailFlow, AMissingArchiveShowsFailed) {
+    fs::remove(folder_ / "catalog" / "mods" / archive_);
+    const std::string output = runFlow("detail-download-fails");
+    EXPECT_NE(output.find("Failed to download file. Try later."), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(folder_ / "run" / "velmora" / "archives" / archive_));
+}
+
 TEST_P(DetailFlow, OfflineAtTheTapShowsFailedWithoutARequest) {
     const std::string output = runFlow("detail-offline");
     EXPECT_EQ(output.find("Downloading RAR file from"), std::string::npos) << output;
@@ -187,6 +218,14 @@ TEST_P(DetailFlow, FavouriteSetOnTheScreenIsKeptInTheStore) {
     EXPECT_EQ(item->imageData->view(), readFile(folder_ / "catalog" / "mods" / picture_));
     // The second launch showed the stored picture: one preview link in all.
     EXPECT_EQ(linkRequests(), 1u) << requests();
+}
+
+// In a real SDL window on a virtual X display, on the real clock (a flow whose steps do not
+// depend on how long anything takes).
+TEST_P(DetailFlow, FavouriteInAWindowUnderXvfb) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    runFlow("detail-favourite", Mode::window);
+    EXPECT_EQ(view(tree("favourite-relaunched"), "detail.favoriteButton")["image"], heart(true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DetailFlow, ::testing::Values("phone", "tablet"));
