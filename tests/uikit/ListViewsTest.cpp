@@ -2,7 +2,9 @@
 // reloading and deleting items, selection by tap.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
@@ -196,6 +198,41 @@ TEST(TableView, RowsAtTheirHeightWithoutSeparatorsAndSelection) {
     ASSERT_TRUE(rows->selected);
     EXPECT_EQ(rows->selected->row(), 3);
     EXPECT_EQ(table->indexPathForSelectedRow(), rows->selected);
+}
+
+// What both list views share: a factory that makes the other kind of cell is refused at the
+// dequeue, and the data source is held weakly (gone, the list has nothing to show).
+TEST(ListViews, RefuseOtherKindsOfCellAndHoldTheirDataSourceWeakly) {
+    RunLoop::main().useVirtualClock();
+    auto grid = View::make<CollectionView>(Rect{0, 0, 390, 400});
+    grid->registerFactory("Row", [](const Rect& frame) { return View::make<TableViewCell>(frame); });
+    auto table = View::make<TableView>(Rect{0, 0, 390, 400});
+    table->registerFactory("Cell", [](const Rect& frame) { return View::make<Cell>(frame); });
+    auto refusal = [](const std::function<void()>& dequeue) {
+        try {
+            dequeue();
+        } catch (const std::logic_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal([&] {
+                  grid->dequeueReusableCell("Row", {0, 0});
+              }),
+              "the class registered for Row is not a collection view cell");
+    EXPECT_EQ(refusal([&] {
+                  table->dequeueReusableCell("Cell", {0, 0});
+              }),
+              "the class registered for Cell is not a table view cell");
+
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    EXPECT_EQ(table->numberOfRows(0), 50);
+    rows.reset();
+    table->reloadData();
+    EXPECT_EQ(table->numberOfSections(), 0);
+    EXPECT_EQ(table->numberOfRows(0), 0);
 }
 
 }  // namespace

@@ -9,50 +9,13 @@ void CollectionViewFlowLayout::invalidate() {
 }
 
 CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewFlowLayout> layout)
-    : ItemListView(frame), layout_(std::move(layout)) {
+    : TypedItemListView(frame), layout_(std::move(layout)) {
     layout_->collectionView_ = this;
-}
-
-void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegateFlowLayout> delegate) {
-    delegate_ = delegate;
-    ScrollView::setDelegate(std::move(delegate));
-}
-
-std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
-                                                                        const IndexPath& indexPath) {
-    auto cell = dequeue(reuseIdentifier, indexPath);
-    auto typed = std::dynamic_pointer_cast<CollectionViewCell>(cell);
-    if (!typed)
-        throw std::logic_error("the class registered for " + reuseIdentifier + " is not a collection view cell");
-    return typed;
-}
-
-std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAt(const IndexPath& indexPath) const {
-    return std::static_pointer_cast<CollectionViewCell>(cellForItem(indexPath));
-}
-
-int CollectionView::dataSourceSections() const {
-    auto ds = dataSource_.lock();
-    return ds ? ds->numberOfSections(const_cast<CollectionView&>(*this)) : 0;
-}
-
-int CollectionView::dataSourceItems(int section) const {
-    auto ds = dataSource_.lock();
-    return ds ? ds->numberOfItemsInSection(const_cast<CollectionView&>(*this), section) : 0;
-}
-
-std::shared_ptr<ReusableCell> CollectionView::dataSourceCell(const IndexPath& indexPath) {
-    auto ds = dataSource_.lock();
-    return ds ? ds->cellForItemAt(*this, indexPath) : nullptr;
-}
-
-void CollectionView::didSelect(const IndexPath& indexPath) {
-    if (auto d = delegate_.lock()) d->didSelectItemAt(*this, indexPath);
 }
 
 ItemListView::Layout CollectionView::computeLayout() {
     Layout out;
-    auto d = delegate_.lock();
+    auto d = typedDelegate();
     double width = bounds().width();
     double y = 0;
     int sections = numberOfSections();

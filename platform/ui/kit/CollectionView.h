@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/kit/ItemListView.h"
+#include "platform/ui/kit/TypedItemListView.h"
 
 namespace platform {
 
@@ -87,41 +87,38 @@ using CollectionViewDelegate = CollectionViewDelegateFlowLayout;
 
 enum class CollectionViewScrollPosition { top, centeredVertically, bottom };
 
-class CollectionView : public ItemListView {
+struct CollectionViewProtocol {
+    using Cell = CollectionViewCell;
+    using DataSource = CollectionViewDataSource;
+    using Delegate = CollectionViewDelegateFlowLayout;
+    static constexpr const char* cellKind = "collection view cell";
+    static constexpr auto numberOfSections = &CollectionViewDataSource::numberOfSections;
+    static constexpr auto numberOfItems = &CollectionViewDataSource::numberOfItemsInSection;
+    static constexpr auto cellForItem = &CollectionViewDataSource::cellForItemAt;
+    static constexpr auto didSelectItem = &CollectionViewDelegateFlowLayout::didSelectItemAt;
+};
+
+// setDataSource, setDelegate, registerClass<Cell>(identifier) and dequeueReusableCell come from
+// TypedItemListView.
+class CollectionView : public TypedItemListView<CollectionView, CollectionViewProtocol> {
 public:
     explicit CollectionView(const Rect& frame = {}, std::shared_ptr<CollectionViewFlowLayout> layout =
                                                         std::make_shared<CollectionViewFlowLayout>());
 
     CollectionViewFlowLayout& collectionViewLayout() const { return *layout_; }
 
-    void setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) { dataSource_ = std::move(dataSource); }
-    void setDelegate(std::weak_ptr<CollectionViewDelegateFlowLayout> delegate);
-
-    template <typename Cell>
-    void registerClass(const std::string& reuseIdentifier) {
-        ItemListView::registerClass<Cell>(reuseIdentifier);
+    std::shared_ptr<CollectionViewCell> cellForItemAt(const IndexPath& indexPath) const {
+        return typedCellForItem(indexPath);
     }
-    // A queued cell of that identifier or a new one of the registered class; throws
-    // std::logic_error for an identifier nothing was registered for.
-    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
-                                                            const IndexPath& indexPath);
-
-    std::shared_ptr<CollectionViewCell> cellForItemAt(const IndexPath& indexPath) const;
     void reloadItems(const std::vector<IndexPath>& indexPaths) { reloadItemsAt(indexPaths); }
     void deleteItems(const std::vector<IndexPath>& indexPaths) { deleteItemsAt(indexPaths); }
     void scrollToItem(const IndexPath& indexPath, CollectionViewScrollPosition position, bool animated);
 
 protected:
     Layout computeLayout() override;
-    int dataSourceSections() const override;
-    int dataSourceItems(int section) const override;
-    std::shared_ptr<ReusableCell> dataSourceCell(const IndexPath& indexPath) override;
-    void didSelect(const IndexPath& indexPath) override;
 
 private:
     std::shared_ptr<CollectionViewFlowLayout> layout_;
-    std::weak_ptr<CollectionViewDataSource> dataSource_;
-    std::weak_ptr<CollectionViewDelegateFlowLayout> delegate_;
 };
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/ui/kit/TableView.h"
 
-#include <stdexcept>
-
 namespace platform {
 
 TableViewCell::TableViewCell(const Rect& frame) : ReusableCell(frame) { setBackgroundColor(Color::white()); }
@@ -34,12 +32,7 @@ void TableViewCell::layoutSubviews() {
     if (separator_) separator_->setFrame({16, b.height() - 0.5, b.width() - 16, 0.5});
 }
 
-TableView::TableView(const Rect& frame) : ItemListView(frame) {}
-
-void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
-    delegate_ = delegate;
-    ScrollView::setDelegate(std::move(delegate));
-}
+TableView::TableView(const Rect& frame) : TypedItemListView(frame) {}
 
 void TableView::setRowHeight(double height) {
     rowHeight_ = height;
@@ -53,40 +46,10 @@ void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
             t->setSeparatorVisible(style != TableViewCellSeparatorStyle::none);
 }
 
-std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier,
-                                                              const IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<TableViewCell>(dequeue(reuseIdentifier, indexPath));
-    if (!cell) throw std::logic_error("the class registered for " + reuseIdentifier + " is not a table view cell");
-    return cell;
-}
-
-std::shared_ptr<TableViewCell> TableView::cellForRowAt(const IndexPath& indexPath) const {
-    return std::static_pointer_cast<TableViewCell>(cellForItem(indexPath));
-}
-
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
     auto s = indexPathsForSelectedItems();
     if (s.empty()) return std::nullopt;
     return s.front();
-}
-
-int TableView::dataSourceSections() const {
-    auto ds = dataSource_.lock();
-    return ds ? ds->numberOfSections(const_cast<TableView&>(*this)) : 0;
-}
-
-int TableView::dataSourceItems(int section) const {
-    auto ds = dataSource_.lock();
-    return ds ? ds->numberOfRowsInSection(const_cast<TableView&>(*this), section) : 0;
-}
-
-std::shared_ptr<ReusableCell> TableView::dataSourceCell(const IndexPath& indexPath) {
-    auto ds = dataSource_.lock();
-    return ds ? ds->cellForRowAt(*this, indexPath) : nullptr;
-}
-
-void TableView::didSelect(const IndexPath& indexPath) {
-    if (auto d = delegate_.lock()) d->didSelectRowAt(*this, indexPath);
 }
 
 void TableView::configureCell(ReusableCell& cell, const IndexPath&) {
@@ -96,7 +59,7 @@ void TableView::configureCell(ReusableCell& cell, const IndexPath&) {
 
 ItemListView::Layout TableView::computeLayout() {
     Layout out;
-    auto d = delegate_.lock();
+    auto d = typedDelegate();
     double width = bounds().width();
     double y = 0;
     int sections = numberOfSections();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ui/Label.h"
-#include "platform/ui/kit/ItemListView.h"
+#include "platform/ui/kit/TypedItemListView.h"
 
 namespace platform {
 
@@ -42,26 +42,32 @@ public:
 
 enum class TableViewCellSeparatorStyle { none, singleLine };
 
-class TableView : public ItemListView {
+struct TableViewProtocol {
+    using Cell = TableViewCell;
+    using DataSource = TableViewDataSource;
+    using Delegate = TableViewDelegate;
+    static constexpr const char* cellKind = "table view cell";
+    static constexpr auto numberOfSections = &TableViewDataSource::numberOfSections;
+    static constexpr auto numberOfItems = &TableViewDataSource::numberOfRowsInSection;
+    static constexpr auto cellForItem = &TableViewDataSource::cellForRowAt;
+    static constexpr auto didSelectItem = &TableViewDelegate::didSelectRowAt;
+};
+
+// setDataSource, setDelegate, registerClass<Cell>(identifier) and dequeueReusableCell come from
+// TypedItemListView.
+class TableView : public TypedItemListView<TableView, TableViewProtocol> {
 public:
     explicit TableView(const Rect& frame = {});
-
-    void setDataSource(std::weak_ptr<TableViewDataSource> dataSource) { dataSource_ = std::move(dataSource); }
-    void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
 
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double height);
     TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
     void setSeparatorStyle(TableViewCellSeparatorStyle style);
 
-    template <typename Cell>
-    void registerClass(const std::string& reuseIdentifier) {
-        ItemListView::registerClass<Cell>(reuseIdentifier);
-    }
-    std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath);
-
     int numberOfRows(int section) const { return numberOfItems(section); }
-    std::shared_ptr<TableViewCell> cellForRowAt(const IndexPath& indexPath) const;
+    std::shared_ptr<TableViewCell> cellForRowAt(const IndexPath& indexPath) const {
+        return typedCellForItem(indexPath);
+    }
     std::optional<IndexPath> indexPathForSelectedRow() const;
     void selectRow(const std::optional<IndexPath>& indexPath, bool animated) { selectItem(indexPath, animated); }
     void deselectRow(const IndexPath& indexPath, bool animated) { deselectItem(indexPath, animated); }
@@ -71,15 +77,9 @@ public:
 
 protected:
     Layout computeLayout() override;
-    int dataSourceSections() const override;
-    int dataSourceItems(int section) const override;
-    std::shared_ptr<ReusableCell> dataSourceCell(const IndexPath& indexPath) override;
-    void didSelect(const IndexPath& indexPath) override;
     void configureCell(ReusableCell& cell, const IndexPath& indexPath) override;
 
 private:
-    std::weak_ptr<TableViewDataSource> dataSource_;
-    std::weak_ptr<TableViewDelegate> delegate_;
     double rowHeight_ = 44;
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::singleLine;
 };
