@@ -34,7 +34,7 @@ public:
         list = View::make<View>();
         badge = View::make<View>();
         headerPins = pin(*header, safeAreaLayoutGuide(), {.top = 8, .leading = 16, .trailing = 16});
-        fixSize(*header, {1, 40}).width->setActive(false);
+        LayoutConstraint::activate({header->heightAnchor().constraintEqualToConstant(40)});
         fillBelow(*list, *header, *this, 12);
         centerIn(*badge, *list, {10, -20});
         fixSize(*badge, {30, 20});

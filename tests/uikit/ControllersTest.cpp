@@ -2,9 +2,14 @@
 // selection, windows and the application object.
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutHelpers.h"
 #include "platform/ui/kit/Application.h"
+#include "platform/ui/kit/CollectionView.h"
 #include "platform/ui/kit/NavigationController.h"
+#include "platform/ui/kit/StackView.h"
 #include "platform/ui/kit/TabBarController.h"
 #include "platform/ui/kit/Window.h"
 
@@ -163,6 +168,112 @@ TEST_F(ControllerFixture, ApplicationLaunchConnectsASceneWithItsWindow) {
     Application::shared().terminate();
     EXPECT_EQ(Application::shared().keyWindow(), nullptr);
     EXPECT_TRUE(Application::shared().windows().empty());
+}
+
+// Screens of the kind the gallery shows: a column of stacks (equal and proportional rows) and
+// a grid of cells that lay themselves out, under a tab bar, with a modal screen over them.
+// Taking their views out of the window and tearing the windows down once made the layout
+// solver report an unbounded objective (the removal of constraints made redundant by others).
+class StacksScreen : public ViewController {
+public:
+    void viewDidLoad() override {
+        std::vector<std::shared_ptr<View>> boxes{View::make<View>(), View::make<View>(), View::make<View>()};
+        auto equal = View::make<StackView>(boxes);
+        equal->setSpacing(8);
+        equal->setDistribution(StackViewDistribution::fillEqually);
+        LayoutConstraint::activate({equal->heightAnchor().constraintEqualToConstant(24)});
+        auto words = [](const char* text) {
+            auto l = View::make<Label>();
+            l->setText(text);
+            return l;
+        };
+        auto proportional =
+            View::make<StackView>(std::vector<std::shared_ptr<View>>{words("short"), words("a longer label")});
+        proportional->setDistribution(StackViewDistribution::fillProportionally);
+        proportional->setAlignment(StackViewAlignment::bottom);
+        auto column = View::make<StackView>(std::vector<std::shared_ptr<View>>{words("Heading"), equal, proportional});
+        column->setAxis(LayoutConstraintAxis::vertical);
+        column->setSpacing(14);
+        column->setAlignment(StackViewAlignment::fill);
+        view()->addSubview(column);
+        pin(*column, view()->safeAreaLayoutGuide(), {.top = 16, .leading = 16, .trailing = 16});
+    }
+};
+
+class Card : public CollectionViewCell {
+public:
+    explicit Card(const Rect& frame) : CollectionViewCell(frame) {
+        auto picture = View::make<View>();
+        auto title = View::make<Label>();
+        addSubview(picture);
+        addSubview(title);
+        pinEdges(*picture, *this, {9, 9, 48, 9});
+        fillBelow(*title, *picture, *this, 8);
+    }
+};
+
+class GridScreen : public ViewController, public CollectionViewDataSource {
+public:
+    void viewDidLoad() override {
+        auto heading = View::make<Label>();
+        heading->setText("Selected: none");
+        grid = View::make<CollectionView>();
+        grid->collectionViewLayout().setItemSize({170, 190});
+        grid->registerClass<Card>("Card");
+        grid->setDataSource(std::dynamic_pointer_cast<CollectionViewDataSource>(shared_from_this()));
+        view()->addSubview(heading);
+        view()->addSubview(grid);
+        pin(*heading, view()->safeAreaLayoutGuide(), {.top = 8, .leading = 16, .trailing = 16});
+        fillBelow(*grid, *heading, *view(), 8);
+    }
+    int numberOfItemsInSection(CollectionView&, int) override { return 1000; }
+    std::shared_ptr<CollectionViewCell> cellForItemAt(CollectionView& view, const IndexPath& indexPath) override {
+        return view.dequeueReusableCell("Card", indexPath);
+    }
+    std::shared_ptr<CollectionView> grid;
+};
+
+// The gallery's app: a window of its scene with the screens under a tab bar.
+struct TabsScene : WindowSceneDelegate {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TabBarController> tabs = std::make_shared<TabBarController>();
+    std::shared_ptr<GridScreen> grid = std::make_shared<GridScreen>();
+    void sceneWillConnectTo(WindowScene& scene, const SceneSession&) override {
+        window = View::make<Window>(scene.shared_from_this());
+        tabs->setViewControllers({std::make_shared<StacksScreen>(), grid, std::make_shared<StacksScreen>()});
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+    }
+};
+
+TEST_F(ControllerFixture, TakingScreensAwayAndTearingWindowsDownKeepsTheLayoutSolvable) {
+    LogCapture capture;
+    std::weak_ptr<TabsScene> connected;
+    Application::shared().launch(std::make_shared<ApplicationDelegate>(), Device::phone(), [&connected] {
+        auto scene = std::make_shared<TabsScene>();
+        connected = scene;
+        return scene;
+    });
+    auto scene = connected.lock();
+    ASSERT_TRUE(scene && scene->window);
+    Window& window = *scene->window;
+    window.layoutIfNeeded();
+    scene->tabs->setSelectedIndex(1);
+    window.layoutIfNeeded();
+    scene->grid->grid->setContentOffset({0, 4000}, false);
+    window.layoutIfNeeded();
+    scene->tabs->setSelectedIndex(2);
+    auto modal = std::make_shared<StacksScreen>();
+    modal->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    scene->tabs->present(modal, false);
+    window.layoutIfNeeded();
+    scene->tabs->dismiss(false);
+    window.layoutIfNeeded();
+    scene.reset();
+    // The window goes with its scene, taking the constraints of every screen out of the solver.
+    Application::shared().terminate();
+    EXPECT_TRUE(connected.expired());
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.find("layout:"), std::string::npos) << line;
 }
 
 }  // namespace
