@@ -9,6 +9,7 @@
 #include "app/shell/AdvancedProfessionalFontSelectionProviderSystem.h"
 #include "app/shell/AppColors.h"
 #include "app/shell/ScreenAppearance.h"
+#include "platform/ui/LayoutHelpers.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -179,12 +180,8 @@ void ModulatedCollectionMappingScreen::startInitialLoad() {
     View& root = *view();
     activityIndicator = View::make<ActivityIndicatorView>(ActivityIndicatorView::Style::large);
     activityIndicator->setAccessibilityIdentifier("catalog.loading");
-    activityIndicator->setTranslatesAutoresizingMaskIntoConstraints(false);
     root.addSubview(activityIndicator);
-    LayoutConstraint::activate({
-        activityIndicator->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
-        activityIndicator->centerYAnchor().constraintEqualTo(root.centerYAnchor()),
-    });
+    centerIn(*activityIndicator, root);
     if (!fetchStoredItems().empty() || dataLoadingInProgress) {
         reloadFromStore();
         return;

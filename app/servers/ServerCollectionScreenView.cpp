@@ -7,6 +7,7 @@
 #include "app/shell/AdvancedProfessionalFontSelectionProviderSystem.h"
 #include "app/shell/AppColors.h"
 #include "app/shell/ScreenAppearance.h"
+#include "platform/ui/LayoutHelpers.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -104,12 +105,8 @@ void ServerCollectionScreenView::viewDidLoad() {
 
     activityIndicator_ = View::make<ActivityIndicatorView>(ActivityIndicatorView::Style::large);
     activityIndicator_->setAccessibilityIdentifier("servers.activityIndicator");
-    activityIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);
     root.addSubview(activityIndicator_);
-    LayoutConstraint::activate({
-        activityIndicator_->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
-        activityIndicator_->centerYAnchor().constraintEqualTo(root.centerYAnchor()),
-    });
+    centerIn(*activityIndicator_, root);
     if (!ServerRealmManagerSharedImp::shared().fetchAllServers().empty()) {
         RunLoop::main().post([weak = weakScreen()] {
             if (auto screen = weak.lock()) {
