@@ -9,6 +9,7 @@
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/SdlHost.h"
+#include "platform/tracking/TrackingManager.h"
 #include "platform/ui/kit/DevicePresets.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ struct Options {
     std::optional<std::filesystem::path> dumpViewTree;
     std::optional<std::filesystem::path> screenshot;
     double seconds = 1;
+    std::optional<TrackingManager::HostOption> tracking;
     bool deviceGiven = false;
     bool localeGiven = false;
 };
@@ -31,7 +33,7 @@ struct Options {
 void usage(const char* program) {
     std::cerr << "usage: " << program
               << " [--window|--headless] [--device phone|tablet] [--locale CODE] [--flow FILE] [--out DIR]"
-                 " [--dump-view-tree FILE] [--screenshot FILE] [--seconds N]\n";
+                 " [--dump-view-tree FILE] [--screenshot FILE] [--seconds N] [--tracking allow|deny|ask]\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -61,6 +63,8 @@ std::optional<Options> parse(int argc, char** argv) {
             o.screenshot = *v;
         else if (a == "--seconds" && (v = value()))
             o.seconds = std::atof(v->c_str());
+        else if (a == "--tracking" && (v = value()) && TrackingManager::hostOptionNamed(*v))
+            o.tracking = TrackingManager::hostOptionNamed(*v);
         else
             return std::nullopt;
     }
@@ -89,6 +93,7 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
     Device::setCurrent(*device);
     // Caches that ask for it give back their memory when the system runs short.
     MemoryPressure::shared().startWatchingSystem();
+    if (options->tracking) TrackingManager::applyHostOption(*options->tracking);
 
     bool wantWindow = options->window.value_or(displayAvailable());
     std::unique_ptr<Host> host;

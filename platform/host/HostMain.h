@@ -8,6 +8,8 @@
 //   --out DIR                 where screenshots and view trees go (default flow-output)
 //   --dump-view-tree FILE     after launch, write the view tree as JSON and exit
 //   --screenshot FILE         after launch, write a PNG of the window and exit
+//   --tracking allow|deny|ask the installation's tracking answer: set it (allow, deny) or forget
+//                             it so that the app's request prompts (ask); kept otherwise
 //   --seconds N               headless without a flow: run N seconds of virtual time, write
 //                             <out>/headless.png and exit (default 1)
 //

@@ -162,6 +162,7 @@ void PushService::installRoutes(httplib::Server& server) {
             [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); });
     };
     server.Post("/v1/devices", route(&PushService::registerDevice));
+    server.Delete("/v1/devices/self", route(&PushService::removeDevice));
     server.Get("/v1/stream", route(&PushService::openStream));
     server.Post("/v1/pushes", route(&PushService::sendPush));
     server.Post("/v1/attribution/events", route(&PushService::recordEvent));
@@ -196,6 +197,15 @@ void PushService::registerDevice(const httplib::Request& req, httplib::Response&
         return;
     }
     replyJson(res, 201, {{"deviceToken", device.token}});
+}
+
+void PushService::removeDevice(const httplib::Request& req, httplib::Response& res) {
+    auto token = bearer(req);
+    if (token.empty() || !store_.removeDevice(token)) {
+        replyError(res, 401, "unauthorized", "a registered device token is required");
+        return;
+    }
+    res.status = 204;
 }
 
 void PushService::openStream(const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,8 @@
 #pragma once
 // The local push and attribution service over HTTP (JSON in and out):
 //   POST /v1/devices             {"app", "name"} -> 201 {"deviceToken"}
+//   DELETE /v1/devices/self      Authorization: Bearer <deviceToken>; forgets the device and its
+//                                kept pushes -> 204
 //   GET  /v1/stream              Authorization: Bearer <deviceToken>; Server-Sent Events, one
 //                                "push" event per push (id: its number, data: its payload)
 //   POST /v1/pushes              Authorization: Bearer <publisherSecret>;
@@ -55,6 +57,7 @@ private:
 
     void installRoutes(httplib::Server& server);
     void registerDevice(const httplib::Request& req, httplib::Response& res);
+    void removeDevice(const httplib::Request& req, httplib::Response& res);
     void openStream(const httplib::Request& req, httplib::Response& res);
     void sendPush(const httplib::Request& req, httplib::Response& res);
     void recordEvent(const httplib::Request& req, httplib::Response& res);

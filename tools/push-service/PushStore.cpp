@@ -89,6 +89,15 @@ std::optional<Device> PushStore::device(const std::string& token) {
     return Device{token, query.text(0), query.text(1)};
 }
 
+bool PushStore::removeDevice(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    if (!execLocked("BEGIN IMMEDIATE")) return false;
+    Statement(db_, "DELETE FROM queued_pushes WHERE device = ?").bind(1, token).run();
+    bool known = Statement(db_, "DELETE FROM devices WHERE token = ?").bind(1, token).run() && sqlite3_changes(db_) > 0;
+    execLocked("COMMIT");
+    return known;
+}
+
 std::vector<std::string> PushStore::devicesOf(const std::string& app) {
     std::lock_guard lock(mutex_);
     Statement query(db_, "SELECT token FROM devices WHERE app = ? ORDER BY rowid");

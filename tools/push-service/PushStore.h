@@ -45,6 +45,8 @@ public:
 
     bool addDevice(const Device& device);
     std::optional<Device> device(const std::string& token);
+    // Forgets the device and every push kept for it; false when it was not known.
+    bool removeDevice(const std::string& token);
     std::vector<std::string> devicesOf(const std::string& app);
 
     // Keeps a push for `device`; when more than `maxPerDevice` wait, the oldest are dropped.
