@@ -37,15 +37,9 @@ void UsabilityADPSHServicesManagrIp::configurePushService(
 
 void UsabilityADPSHServicesManagrIp::handleTrackingAuthorization(int status) {
     switch (status) {
-    case 0:
-        platform::log("Not Determined");
-        break;
-    case 1:
-        platform::log("Restricted");
-        break;
-    case 2:
-        platform::log("Denied");
-        break;
+    case 0: platform::log("Not Determined"); break;
+    case 1: platform::log("Restricted"); break;
+    case 2: platform::log("Denied"); break;
     case 3: {
         platform::log("Authorized");
         auto& identifiers = platform::AdvertisingIdentifierManager::shared();
@@ -55,9 +49,7 @@ void UsabilityADPSHServicesManagrIp::handleTrackingAuthorization(int status) {
         platform::log(identifiers.advertisingIdentifier());
         break;
     }
-    default:
-        platform::log("Unknown");
-        break;
+    default: platform::log("Unknown"); break;
     }
 }
 

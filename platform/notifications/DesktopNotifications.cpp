@@ -45,8 +45,8 @@ DBusConnection* connection() {
 std::optional<std::uint32_t> notify(const DesktopNotification& n) {
     DBusConnection* bus = connection();
     if (!bus) return std::nullopt;
-    DBusMessage* message = dbus_message_new_method_call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                        "org.freedesktop.Notifications", "Notify");
+    DBusMessage* message = dbus_message_new_method_call(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
     if (!message) return std::nullopt;
     const char* appName = n.appName.c_str();
     dbus_uint32_t replaces = 0;

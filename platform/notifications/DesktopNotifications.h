@@ -24,8 +24,7 @@ public:
 
     // Sends the notification; `done` (on the queue) gets the id the service gave it, or
     // nothing when there is no bus, no service or no answer.
-    void post(DesktopNotification notification,
-              std::function<void(std::optional<std::uint32_t>)> done = {});
+    void post(DesktopNotification notification, std::function<void(std::optional<std::uint32_t>)> done = {});
 
 private:
     DesktopNotifications() = default;

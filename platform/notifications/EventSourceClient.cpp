@@ -186,10 +186,10 @@ bool EventSourceClient::attempt(int& status, std::string& reason) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                        options_.silenceLimit)
-                                                        .count())));
+    curl_easy_setopt(
+        curl, CURLOPT_LOW_SPEED_TIME,
+        std::max(1L,
+                 static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(options_.silenceLimit).count())));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -98,8 +98,7 @@ ExtensionRun runExtension(const ExtensionBundle& extension, const std::string& r
     }
     ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return run;
 }
 

@@ -34,13 +34,13 @@ std::string tokenKey(const RemoteNotificationRegistration& r) {
 }
 
 bool isDeviceToken(const std::string& token) {
-    return token.size() == 64 &&
-           token.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return token.size() == 64 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 Data tokenBytes(const std::string& hex) {
     Bytes bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return Data(std::move(bytes));
 }
 
@@ -205,8 +205,8 @@ void RemoteNotificationCenter::received(const std::string& eventId, const std::s
     auto incoming = std::make_shared<Incoming>();
     incoming->identifier = "push-" + eventId;
     incoming->receivedAt = std::chrono::steady_clock::now();
-    NotificationUserInfo aps = payload.contains("aps") && payload["aps"].is_object() ? payload["aps"]
-                                                                                      : NotificationUserInfo::object();
+    NotificationUserInfo aps =
+        payload.contains("aps") && payload["aps"].is_object() ? payload["aps"] : NotificationUserInfo::object();
     if (auto alert = aps.find("alert"); alert != aps.end()) {
         if (alert->is_string()) {
             incoming->body = alert->get<std::string>();
@@ -242,15 +242,16 @@ void RemoteNotificationCenter::received(const std::string& eventId, const std::s
             if (aps.contains("badge") && aps["badge"].is_number()) request["badge"] = aps["badge"];
             request["userInfo"] = incoming->payload;
             auto run = runExtension(*extension, request.dump(), limit, grace);
-            auto delivered = run.delivered ? NotificationUserInfo::parse(*run.delivered, nullptr, false)
-                                           : NotificationUserInfo();
+            auto delivered =
+                run.delivered ? NotificationUserInfo::parse(*run.delivered, nullptr, false) : NotificationUserInfo();
             if (delivered.is_object()) {
                 incoming->title = stringAt(delivered, "title");
                 incoming->subtitle = stringAt(delivered, "subtitle");
                 incoming->body = stringAt(delivered, "body");
             } else {
                 incoming->extensionFailure = run.failure.empty() ? "the extension's answer is not JSON" : run.failure;
-                log("remote notifications: " + incoming->identifier + " shown unchanged: " + incoming->extensionFailure);
+                log("remote notifications: " + incoming->identifier +
+                    " shown unchanged: " + incoming->extensionFailure);
             }
         }
         RunLoop::main().post([incoming] { RemoteNotificationCenter::shared().show(incoming); });

@@ -31,12 +31,14 @@ State& state() {
 }
 
 bool shows(const AttributionConfig& config, AttributionLogLevel level) {
-    return config.logLevel() != AttributionLogLevel::suppress && static_cast<int>(level) >= static_cast<int>(config.logLevel());
+    return config.logLevel() != AttributionLogLevel::suppress &&
+           static_cast<int>(level) >= static_cast<int>(config.logLevel());
 }
 
 void say(const std::optional<AttributionConfig>& config, AttributionLogLevel level, const std::string& text) {
     static const char* marks[] = {"v", "d", "i", "w", "e", ""};
-    if (config && shows(*config, level)) log("[Attribution]" + std::string(marks[static_cast<int>(level)]) + ": " + text);
+    if (config && shows(*config, level))
+        log("[Attribution]" + std::string(marks[static_cast<int>(level)]) + ": " + text);
 }
 
 void send(const AttributionConfig& config, std::string kind, std::optional<int> value) {
@@ -57,16 +59,17 @@ void send(const AttributionConfig& config, std::string kind, std::optional<int> 
     request.httpBody = Data::fromString(body.dump());
     say(config, AttributionLogLevel::verbose, "sending " + kind + (value ? " " + std::to_string(*value) : ""));
     URLSession::shared()
-        .dataTask(request,
-                  [config, kind](std::optional<Data>, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
-                      if (response && response->statusCode == 201)
-                          say(config, AttributionLogLevel::verbose, kind + " recorded");
-                      else
-                          say(config, AttributionLogLevel::warn,
-                              kind + " not recorded: " +
-                                  (error ? error->localizedDescription()
-                                         : "HTTP " + std::to_string(response ? response->statusCode : 0)));
-                  })
+        .dataTask(
+            request,
+            [config, kind](std::optional<Data>, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+                if (response && response->statusCode == 201)
+                    say(config, AttributionLogLevel::verbose, kind + " recorded");
+                else
+                    say(config, AttributionLogLevel::warn,
+                        kind + " not recorded: " +
+                            (error ? error->localizedDescription()
+                                   : "HTTP " + std::to_string(response ? response->statusCode : 0)));
+            })
         ->resume();
 }
 
@@ -78,7 +81,7 @@ std::optional<AttributionConfig> current() {
 }  // namespace
 
 std::optional<AttributionConfig> AttributionConfig::make(const std::string& appToken,
-                                                          AttributionEnvironment environment) {
+                                                         AttributionEnvironment environment) {
     bool valid = appToken.size() == 12 && std::all_of(appToken.begin(), appToken.end(), [](char c) {
                      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
                  });

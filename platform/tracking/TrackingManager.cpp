@@ -52,15 +52,15 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
         return answer(std::move(completion), TrackingAuthorizationStatus::notDetermined);
     }
     if (auto shown = prompt().lock()) shown->choose(false);  // one prompt at a time
-    std::string appName = bundle->infoString("CFBundleDisplayName").value_or(
-        bundle->infoString("CFBundleName").value_or(bundle->directory().stem().string()));
-    auto view = View::make<TrackingPromptView>(window->bounds(), appName, *usage,
-                                               [completion = std::move(completion)](bool allow) mutable {
-                                                   auto chosen = allow ? TrackingAuthorizationStatus::authorized
-                                                                       : TrackingAuthorizationStatus::denied;
-                                                   systemState()->setValue(kAnswerKey, double(int(chosen)));
-                                                   answer(std::move(completion), chosen);
-                                               });
+    std::string appName =
+        bundle->infoString("CFBundleDisplayName")
+            .value_or(bundle->infoString("CFBundleName").value_or(bundle->directory().stem().string()));
+    auto view = View::make<TrackingPromptView>(
+        window->bounds(), appName, *usage, [completion = std::move(completion)](bool allow) mutable {
+            auto chosen = allow ? TrackingAuthorizationStatus::authorized : TrackingAuthorizationStatus::denied;
+            systemState()->setValue(kAnswerKey, double(int(chosen)));
+            answer(std::move(completion), chosen);
+        });
     window->addSubview(view);
     prompt() = view;
 }
@@ -75,15 +75,9 @@ std::optional<TrackingManager::HostOption> TrackingManager::hostOptionNamed(std:
 void TrackingManager::applyHostOption(HostOption option) {
     auto state = systemState();
     switch (option) {
-    case HostOption::allow:
-        state->setValue(kAnswerKey, double(int(TrackingAuthorizationStatus::authorized)));
-        break;
-    case HostOption::deny:
-        state->setValue(kAnswerKey, double(int(TrackingAuthorizationStatus::denied)));
-        break;
-    case HostOption::ask:
-        state->removeObject(kAnswerKey);
-        break;
+    case HostOption::allow: state->setValue(kAnswerKey, double(int(TrackingAuthorizationStatus::authorized))); break;
+    case HostOption::deny: state->setValue(kAnswerKey, double(int(TrackingAuthorizationStatus::denied))); break;
+    case HostOption::ask: state->removeObject(kAnswerKey); break;
     }
 }
 

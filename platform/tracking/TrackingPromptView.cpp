@@ -11,8 +11,10 @@ std::shared_ptr<Button> choice(const char* title, const Rect& frame, bool bold) 
     button->setTitle(std::string(title));
     button->setTitleColor(Color::systemBlue());
     button->setBackgroundColor(Color::white(0.97));
-    if (bold) button->setAccessibilityIdentifier("tracking-allow");
-    else button->setAccessibilityIdentifier("tracking-deny");
+    if (bold)
+        button->setAccessibilityIdentifier("tracking-allow");
+    else
+        button->setAccessibilityIdentifier("tracking-deny");
     return button;
 }
 
@@ -25,7 +27,8 @@ TrackingPromptView::TrackingPromptView(const Rect& windowBounds, const std::stri
     setAccessibilityIdentifier("tracking-prompt");
     const double width = std::min(300.0, windowBounds.size.width - 40);
     const double textWidth = width - 32;
-    panel_ = View::make<View>(Rect{(windowBounds.size.width - width) / 2, windowBounds.size.height / 2 - 150, width, 300});
+    panel_ =
+        View::make<View>(Rect{(windowBounds.size.width - width) / 2, windowBounds.size.height / 2 - 150, width, 300});
     panel_->setBackgroundColor(Color::white(0.95));
     panel_->layer().setCornerRadius(14);
     panel_->setClipsToBounds(true);

@@ -15,7 +15,8 @@ namespace {
 
 std::string parse(const std::vector<std::string>& pieces) {
     std::string out;
-    ServerSentEventParser parser([&](const ServerSentEvent& e) { out += "[" + e.id + "|" + e.type + "|" + e.data + "]"; });
+    ServerSentEventParser parser(
+        [&](const ServerSentEvent& e) { out += "[" + e.id + "|" + e.type + "|" + e.data + "]"; });
     for (const auto& piece : pieces) parser.feed(piece);
     return out;
 }
@@ -31,11 +32,13 @@ TEST(ServerSentEventParser, ReadsTheFormat) {
         {{"da", "ta: spl", "it\r", "\n\r\n"}, "[|message|split]"},  // CR LF across pieces
         {{"data: cr\r\r"}, "[|message|cr]"},
         {{": keep-alive\n\n", "retry: 1000\n\n"}, ""},  // comments and retry dispatch nothing
-        {{"\xEF\xBB\xBF" "data: bom\n\n"}, "[|message|bom]"},
+        {{"\xEF\xBB\xBF"
+          "data: bom\n\n"},
+         "[|message|bom]"},
         {{"data:no space\n\n"}, "[|message|no space]"},
         {{"data: unfinished"}, ""},
         {{"id: 3\ndata: a\n\n", "data: b\n\n"}, "[3|message|a][3|message|b]"},  // the id stays
-        {{"event: push\n\n", "data: c\n\n"}, "[|message|c]"},                 // a type without data is dropped
+        {{"event: push\n\n", "data: c\n\n"}, "[|message|c]"},                   // a type without data is dropped
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.pieces), c.events) << c.pieces[0];
 }
@@ -65,15 +68,17 @@ TEST(EventSourceClient, ReconnectsWithTheLastEventIdUntilRefused) {
     });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
-    server.wait_until_ready();
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     std::atomic<int> opens{0};
     std::mutex eventsMutex;
     std::vector<std::string> events;  // GUARDED_BY(eventsMutex)
     std::atomic<int> refusedWith{0};
     std::atomic<bool> stopped{false};
-    EventSourceClient client({"http://127.0.0.1:" + std::to_string(port) + "/stream", {"Authorization: Bearer t"},
-                              seconds(0.01), seconds(0.05)},
+    EventSourceClient client({"http://127.0.0.1:" + std::to_string(port) + "/stream",
+                              {"Authorization: Bearer t"},
+                              seconds(0.01),
+                              seconds(0.05)},
                              {[&] { ++opens; },
                               [&](const ServerSentEvent& e) {
                                   std::lock_guard lock(eventsMutex);

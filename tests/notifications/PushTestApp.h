@@ -16,6 +16,7 @@
 #include "app/shell/RemoteNotificationForwarding.h"
 #include "app/shell/UsabilityADPSHServicesManagrIp.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/notifications/RemoteNotificationCenter.h"
 #include "platform/push/Attribution.h"
@@ -42,7 +43,8 @@ public:
             if (auto self = weak.lock()) velmora::UsabilityADPSHServicesManagrIp::shared().configurePushService(self);
         });
         if (requestsTracking)
-            platform::RunLoop::main().postAfter(platform::seconds(2.0), [] { velmora::requestTrackingAuthorization(); });
+            platform::RunLoop::main().postAfter(platform::seconds(2.0),
+                                                [] { velmora::requestTrackingAuthorization(); });
         return true;
     }
     void didRegisterForRemoteNotificationsWithDeviceToken(platform::Application& app,
@@ -88,6 +90,8 @@ protected:
     void SetUp() override {
         ::setenv("VELMORA_DATA_DIR", (dir.path() / "data").c_str(), 1);
         ::setenv("VELMORA_APP_BUNDLE", VELMORA_TEST_APP_BUNDLE, 1);
+        // The app's own defaults outlive a test: a new installation has reported no install yet.
+        platform::UserDefaults::standard().removeObject("attribution.installReported");
         startService(0);
         writeAppSettings();
         platform::RemoteNotificationCenter::Configuration configuration;
@@ -124,12 +128,13 @@ protected:
     }
     void writeAppSettings() {
         auto file = dir.path() / "settings.json";
-        std::ofstream(file) << nlohmann::json{{"pushServiceUrl", service->baseUrl()},
-                                              {"attributionServiceUrl", service->baseUrl()},
-                                              {"attributionAppToken", kAppToken},
-                                              {"pushApplicationCode", kAppCode},
-                                              {"pushApplicationName", "Velmora"}}
-                                   .dump();
+        std::ofstream(file) << nlohmann::json{
+            {"pushServiceUrl", service->baseUrl()},
+            {"attributionServiceUrl", service->baseUrl()},
+            {"attributionAppToken", kAppToken},
+            {"pushApplicationCode", kAppCode},
+            {"pushApplicationName",
+             "Velmora"}}.dump();
         ::setenv("VELMORA_SETTINGS", file.c_str(), 1);
     }
 
@@ -149,8 +154,14 @@ protected:
     }
 
     // Real time: the service and the extension are real.
+    // The run loop checks a condition only after work it ran, so the wait goes in short steps.
     bool waitFor(const std::function<bool()>& condition, double seconds = 20) {
-        return platform::RunLoop::main().runUntil(condition, platform::seconds(seconds));
+        auto deadline = std::chrono::steady_clock::now() + platform::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            platform::RunLoop::main().runUntil(condition, platform::seconds(0.02));
+        }
+        return true;
     }
     size_t shownCount() const { return platform::RemoteNotificationCenter::shared().presented().size(); }
     bool waitForShown(size_t count) {

@@ -24,9 +24,7 @@ protected:
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    const PresentedNotification& lastShown() const {
-        return RemoteNotificationCenter::shared().presented().back();
-    }
+    const PresentedNotification& lastShown() const { return RemoteNotificationCenter::shared().presented().back(); }
 };
 
 TEST_F(RemotePushDelivery, MutablePushIsRewrittenByOrvessaAndPlainPushIsShownAsSent) {
@@ -52,7 +50,13 @@ TEST_F(RemotePushDelivery, MutablePushIsRewrittenByOrvessaAndPlainPushIsShownAsS
     EXPECT_EQ(delegate->received[0]["aps"]["mutable-content"], 1);
     EXPECT_EQ(delegate->results, std::vector<BackgroundFetchResult>{BackgroundFetchResult::noData});
     EXPECT_EQ(log.countStartingWith("didReceiveRemoteNotification"), 1u);
-    EXPECT_EQ(log.countStartingWith("onMessageReceived:  {\"aps\":{\"alert\":{\"title\":\"Lap record [modified]\""), 1u);
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.rfind("onMessageReceived:  {\"aps\":", 0) == 0 &&
+                                       line.find("\"title\":\"Lap record [modified]\"") != std::string::npos;
+                            }),
+              1);
 
     ASSERT_EQ(publish("Pit stop", false).status, 200);
     ASSERT_TRUE(waitForShown(2));

@@ -42,8 +42,8 @@ TEST_F(ServicesSetup, TrackingAnswersOtherThanAuthorisedLogOneLine) {
 }
 
 TEST_F(ServicesSetup, PushConfigurationRunsItsStepsAndResetsTheBadge) {
-    Application::shared().setIconBadgeNumber(7);
     launch();
+    Application::shared().setIconBadgeNumber(7);
     host.runFor(1.9);
     EXPECT_EQ(Application::shared().iconBadgeNumber(), 7) << "nothing before 2.0 s";
     EXPECT_EQ(InAppMessagingManager::shared(), nullptr);
@@ -98,7 +98,10 @@ TEST_F(ServicesSetup, MessagesAreLoggedWithTheirPayloadOrError) {
     auto lines = log.lines();
     std::vector<std::string> messages;
     for (const auto& line : lines)
-        if (line.rfind("onMessage", 0) == 0) messages.push_back(line.substr(0, line.find("{\"aps\"") + 6));
+        if (line.rfind("onMessage", 0) == 0) {
+            auto payload = line.find("{\"aps\"");
+            messages.push_back(payload == std::string::npos ? line : line.substr(0, payload + 6));
+        }
     EXPECT_EQ(messages, (std::vector<std::string>{"onMessageReceived:  error", "onMessageReceived:  {\"aps\"",
                                                   "onMessageOpened:  {\"aps\""}));
     EXPECT_EQ(RemoteNotificationCenter::shared().banner(), nullptr) << "the banner goes when it is opened";

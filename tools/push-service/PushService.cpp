@@ -119,6 +119,9 @@ bool PushService::start(const std::string& host, int port, std::string* error) {
         stopping_ = false;
     }
     auto server = std::make_unique<httplib::Server>();
+    // Idle keep-alive connections hold a worker each until they time out, and stop() waits for
+    // them; a second is plenty between one client's requests.
+    server->set_keep_alive_timeout(1);
     server->new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
     server->set_payload_max_length(maxRequestBytes);
     // Without SO_REUSEPORT (httplib's default adds it) a second service cannot share the port.
