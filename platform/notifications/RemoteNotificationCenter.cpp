@@ -284,7 +284,11 @@ void RemoteNotificationCenter::show(std::shared_ptr<Incoming> incoming) {
         std::weak_ptr<NotificationBannerView> weak = banner;
         banner->addAction(
             [this, weak, userInfo](Control&) {
-                if (auto b = weak.lock()) b->removeFromSuperview();
+                // The banner outlives its own action: the last reference goes from the main queue.
+                if (auto b = weak.lock()) {
+                    b->removeFromSuperview();
+                    RunLoop::main().post([b] {});
+                }
                 if (opened_) opened_(userInfo);
             },
             ControlEvent::touchUpInside);

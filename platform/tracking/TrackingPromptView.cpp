@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace platform {
 
 namespace {
@@ -54,8 +56,11 @@ TrackingPromptView::TrackingPromptView(const Rect& windowBounds, const std::stri
 }
 
 void TrackingPromptView::choose(bool allow) {
-    auto keep = self();  // removing it from the window may drop the last owner
+    // Called from a button of this view: the view (and the button) must outlive the button's
+    // action, so the last reference is let go from the main queue.
+    auto keep = self();
     removeFromSuperview();
+    RunLoop::main().post([keep] {});
     if (auto answer = std::move(answer_)) answer(allow);
 }
 
