@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "platform/foundation/Log.h"
@@ -41,14 +42,19 @@ void say(const std::optional<AttributionConfig>& config, AttributionLogLevel lev
         log("[Attribution]" + std::string(marks[static_cast<int>(level)]) + ": " + text);
 }
 
-void send(const AttributionConfig& config, std::string kind, std::optional<int> value) {
+// `then` runs once the service answered (or at once when nothing is sent), so that events
+// reach the service in the order they happened.
+void send(const AttributionConfig& config, std::string kind, std::optional<int> value,
+          std::function<void()> then = {}) {
     if (config.environment() == AttributionEnvironment::sandbox) {
         say(config, AttributionLogLevel::debug, "sandbox: " + kind + " not sent");
+        if (then) then();
         return;
     }
     auto url = attributionServiceUrl();
     if (!url) {
         say(config, AttributionLogLevel::error, "the settings name no attributionServiceUrl; " + kind + " not sent");
+        if (then) then();
         return;
     }
     nlohmann::json body = {{"appToken", config.appToken()}, {"kind", kind}};
@@ -105,10 +111,11 @@ void Attribution::launch(const AttributionConfig& config) {
             " environment for app token " + config.appToken().substr(0, 3) + "…(redacted)");
     auto& defaults = UserDefaults::standard();
     if (!defaults.boolean(kInstallKey).value_or(false)) {
-        send(config, "install", std::nullopt);
         defaults.setValue(kInstallKey, true);
+        send(config, "install", std::nullopt, [config] { send(config, "session", std::nullopt); });
+    } else {
+        send(config, "session", std::nullopt);
     }
-    send(config, "session", std::nullopt);
 }
 
 bool Attribution::isLaunched() { return current().has_value(); }
