@@ -65,17 +65,18 @@ void send(const AttributionConfig& config, std::string kind, std::optional<int> 
     request.httpBody = Data::fromString(body.dump());
     say(config, AttributionLogLevel::verbose, "sending " + kind + (value ? " " + std::to_string(*value) : ""));
     URLSession::shared()
-        .dataTask(
-            request,
-            [config, kind](std::optional<Data>, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
-                if (response && response->statusCode == 201)
-                    say(config, AttributionLogLevel::verbose, kind + " recorded");
-                else
-                    say(config, AttributionLogLevel::warn,
-                        kind + " not recorded: " +
-                            (error ? error->localizedDescription()
-                                   : "HTTP " + std::to_string(response ? response->statusCode : 0)));
-            })
+        .dataTask(request,
+                  [config, kind, then](std::optional<Data>, std::optional<HTTPURLResponse> response,
+                                       std::optional<Error> error) {
+                      if (response && response->statusCode == 201)
+                          say(config, AttributionLogLevel::verbose, kind + " recorded");
+                      else
+                          say(config, AttributionLogLevel::warn,
+                              kind + " not recorded: " +
+                                  (error ? error->localizedDescription()
+                                         : "HTTP " + std::to_string(response ? response->statusCode : 0)));
+                      if (then) then();
+                  })
         ->resume();
 }
 
