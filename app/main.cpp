@@ -10,8 +10,11 @@
 //
 // Host options as for every program that shows an app (platform/host/HostMain.h): --window,
 // --headless, --device phone|tablet, --locale CODE, --flow FILE, --out DIR,
-// --dump-view-tree FILE, --screenshot FILE, --seconds N. The settings file and the data folder
-// come from VELMORA_SETTINGS and VELMORA_DATA_DIR (see app/shell/AppEnvironment.h).
+// --dump-view-tree FILE, --screenshot FILE, --seconds N, --tracking allow|deny|ask. The settings
+// file and the data folder come from VELMORA_SETTINGS and VELMORA_DATA_DIR (see
+// app/shell/AppEnvironment.h). The whole app also starts the attribution SDK and, 2 s after
+// launch, the push set-up and the tracking request (SdkLaunchServices), on the push and
+// attribution service the settings name.
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -86,7 +89,7 @@ void printUsage(std::ostream& out) {
     for (const auto& screen : screens())
         out << "  velmora --screen " << screen.name << " " << screen.arguments << " [host options]\n";
     out << "host options: [--window|--headless] [--device phone|tablet] [--locale CODE] [--flow FILE] [--out DIR]\n"
-           "              [--dump-view-tree FILE] [--screenshot FILE] [--seconds N]\n";
+           "              [--dump-view-tree FILE] [--screenshot FILE] [--seconds N] [--tracking allow|deny|ask]\n";
 }
 
 // "mops" (the category's own name) or the plain names the tools use.
@@ -131,9 +134,8 @@ int main(int argc, char** argv) {
         auto environment = velmora::AppEnvironment::prepare(std::cerr);
         if (!environment) return 1;
         hostArguments.push_back(nullptr);
-        return platform::hostMain(
-            static_cast<int>(hostArguments.size()) - 1, hostArguments.data(),
-            velmora::velmoraApp(*environment, std::make_shared<velmora::LoggingLaunchServices>()));
+        return platform::hostMain(static_cast<int>(hostArguments.size()) - 1, hostArguments.data(),
+                                  velmora::velmoraApp(*environment, std::make_shared<velmora::SdkLaunchServices>()));
     }
     const ScreenEntry* entry = nullptr;
     for (const auto& screen : screens())

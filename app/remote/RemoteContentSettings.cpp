@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -13,11 +12,6 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
 
 bool fail(std::string* error, std::string reason) {
     if (error) *error = std::move(reason);
@@ -86,27 +80,13 @@ std::optional<RemoteContentSettings> RemoteContentSettings::load(const fs::path&
     return settings;
 }
 
-fs::path RemoteContentSettings::userFile() {
-    if (const char* explicitFile = env("VELMORA_SETTINGS")) return explicitFile;
-    if (const char* config = env("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
-        return fs::path(config) / "velmora" / "settings.json";
-    const char* home = env("HOME");
-    return fs::path(home ? home : "/tmp") / ".config" / "velmora" / "settings.json";
-}
+fs::path RemoteContentSettings::userFile() { return platform::userSettingsFile(); }
 
-fs::path RemoteContentSettings::demoFile() { return platform::resourceDirectory() / "demo" / "app-settings.json"; }
+fs::path RemoteContentSettings::demoFile() { return platform::demoSettingsFile(); }
 
 std::optional<RemoteContentSettings> RemoteContentSettings::resolve(const std::optional<fs::path>& explicitFile,
                                                                     std::string* error, fs::path* chosen) {
-    fs::path file;
-    std::error_code ec;
-    if (explicitFile) {
-        file = *explicitFile;
-    } else if (env("VELMORA_SETTINGS") || fs::exists(userFile(), ec)) {
-        file = userFile();
-    } else {
-        file = demoFile();
-    }
+    const fs::path file = explicitFile ? *explicitFile : platform::appSettingsFile();
     if (chosen) *chosen = file;
     return load(file, error);
 }

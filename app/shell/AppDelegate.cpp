@@ -15,8 +15,9 @@ bool AppDelegate::didFinishLaunching(Application&) {
     services_->createServicesManager();
     services_->startAttribution();
     // Each delay runs from its own scheduling, so the push set-up, scheduled first, runs first.
-    DispatchQueue::main().asyncAfter(seconds(kDeferredServicesDelay),
-                                     [services = services_] { services->configurePushService(); });
+    DispatchQueue::main().asyncAfter(seconds(kDeferredServicesDelay), [services = services_, weak = weak_from_this()] {
+        if (auto self = weak.lock()) services->configurePushService(self);
+    });
     DispatchQueue::main().asyncAfter(seconds(kDeferredServicesDelay),
                                      [services = services_] { services->requestTrackingAuthorization(); });
     return true;

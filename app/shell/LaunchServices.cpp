@@ -1,19 +1,17 @@
 #include "app/shell/LaunchServices.h"
 
-#include "platform/foundation/Log.h"
+#include "app/shell/UsabilityADPSHServicesManagrIp.h"
 
 namespace velmora {
 
-void LoggingLaunchServices::createServicesManager() {
-    platform::log("Launch: services manager (push and attribution not connected)");
+void SdkLaunchServices::createServicesManager() { UsabilityADPSHServicesManagrIp::shared(); }
+
+void SdkLaunchServices::startAttribution() { startAttributionSdk(); }
+
+void SdkLaunchServices::configurePushService(const std::shared_ptr<platform::PushMessagingDelegate>& delegate) {
+    UsabilityADPSHServicesManagrIp::shared().configurePushService(delegate);
 }
 
-void LoggingLaunchServices::startAttribution() { platform::log("Launch: attribution start (not connected)"); }
-
-void LoggingLaunchServices::configurePushService() { platform::log("Launch: push set-up (not connected)"); }
-
-void LoggingLaunchServices::requestTrackingAuthorization() {
-    platform::log("Launch: tracking authorization request (not connected)");
-}
+void SdkLaunchServices::requestTrackingAuthorization() { velmora::requestTrackingAuthorization(); }
 
 }  // namespace velmora

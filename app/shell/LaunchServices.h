@@ -1,9 +1,13 @@
 #pragma once
-// The services the launch starts beside the Dropbox session: the attribution start, the push
-// set-up and the tracking request. The app delegate calls them in its launch sequence; until
-// the push and attribution clients are part of the app, LoggingLaunchServices stands in and
-// only writes a debug log line for each call. Main thread only.
+// The services the launch starts beside the Dropbox session: the shared services manager, the
+// attribution start, the push set-up and the tracking request. SdkLaunchServices is the app's:
+// UsabilityADPSHServicesManagrIp on the push, attribution and tracking SDKs, with the build
+// configuration values and the services' addresses of the settings file
+// (platform::appSettingsFile()). The interface lets tests watch the launch sequence.
+// Main thread only.
 #include <memory>
+
+#include "platform/push/PushMessaging.h"
 
 namespace velmora {
 
@@ -13,15 +17,16 @@ public:
     // Creates the shared services manager when it does not exist yet.
     virtual void createServicesManager() = 0;
     virtual void startAttribution() = 0;
-    virtual void configurePushService() = 0;
+    // `delegate` (the app delegate) hears of the push SDK's messages.
+    virtual void configurePushService(const std::shared_ptr<platform::PushMessagingDelegate>& delegate) = 0;
     virtual void requestTrackingAuthorization() = 0;
 };
 
-class LoggingLaunchServices : public LaunchServices {
+class SdkLaunchServices final : public LaunchServices {
 public:
     void createServicesManager() override;
     void startAttribution() override;
-    void configurePushService() override;
+    void configurePushService(const std::shared_ptr<platform::PushMessagingDelegate>& delegate) override;
     void requestTrackingAuthorization() override;
 };
 

@@ -1,18 +1,14 @@
 #include "app/shell/SceneManifest.h"
 
-#include <stdlib.h>
-
 #include <map>
-#include <system_error>
 
 #include "app/shell/SceneDelegate.h"
+#include "platform/services/AppBundle.h"
 #include "platform/services/PropertyList.h"
 
 namespace velmora {
 
 namespace {
-
-constexpr const char* kBundleName = "Velmora.app";
 
 // The scene delegate classes of the app, by the names a manifest gives them.
 const std::map<std::string, SceneDelegateFactory, std::less<>>& sceneDelegateClasses() {
@@ -23,19 +19,6 @@ const std::map<std::string, SceneDelegateFactory, std::less<>>& sceneDelegateCla
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> appBundleDirectory() {
-    if (const char* given = ::getenv("VELMORA_APP_BUNDLE"); given && *given) return std::filesystem::path(given);
-    std::error_code ec;
-    auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    if (ec) return std::nullopt;
-    for (int up = 0; up < 4 && !folder.empty(); ++up, folder = folder.parent_path()) {
-        if (folder.filename() == kBundleName) return folder;
-        if (std::filesystem::is_directory(folder / kBundleName, ec)) return folder / kBundleName;
-        if (folder == folder.root_path()) break;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> sceneDelegateClassName(const nlohmann::ordered_json& infoDictionary,
                                                   std::string_view configurationName) {
@@ -62,15 +45,15 @@ std::optional<SceneDelegateFactory> sceneDelegateFromManifest(std::string_view c
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    const auto bundle = appBundleDirectory();
+    const auto bundle = platform::AppBundle::main();
     if (!bundle) return fail("no Velmora.app beside the program (VELMORA_APP_BUNDLE names one)");
+    const auto plist = bundle->directory() / "Info.plist";
     std::string why;
-    const auto info = platform::readPropertyList(*bundle / "Info.plist", &why);
-    if (!info) return fail((*bundle / "Info.plist").string() + ": " + why);
+    const auto info = platform::readPropertyList(plist, &why);
+    if (!info) return fail(plist.string() + ": " + why);
     const auto className = sceneDelegateClassName(*info, configurationName);
     if (!className)
-        return fail((*bundle / "Info.plist").string() + " names no scene delegate for \"" +
-                    std::string(configurationName) + "\"");
+        return fail(plist.string() + " names no scene delegate for \"" + std::string(configurationName) + "\"");
     const auto& classes = sceneDelegateClasses();
     const auto found = classes.find(*className);
     if (found == classes.end()) return fail("the scene manifest names an unknown class \"" + *className + "\"");

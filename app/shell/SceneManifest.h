@@ -1,11 +1,8 @@
 #pragma once
 // The scene manifest of the app's property list (Velmora.app/Info.plist): the scene delegate
 // class each scene configuration names, and the app's own table of those classes by name.
-//
-// The app's bundle is $VELMORA_APP_BUNDLE, else the first "Velmora.app" beside the running
-// executable or in one of the three folders above it (the build tree keeps it at its top).
+// The app's bundle is the platform's (platform::AppBundle::main()).
 // Any thread; reads the disk on each call.
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +14,6 @@
 #include "platform/ui/kit/Application.h"
 
 namespace velmora {
-
-std::optional<std::filesystem::path> appBundleDirectory();
 
 // The class name of `configurationName` under the window-application role, or nothing.
 std::optional<std::string> sceneDelegateClassName(const nlohmann::ordered_json& infoDictionary,

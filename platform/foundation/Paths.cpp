@@ -49,6 +49,22 @@ fs::path resourceDirectory() {
 #endif
 }
 
+fs::path userSettingsFile() {
+    if (const char* explicitFile = env("VELMORA_SETTINGS")) return explicitFile;
+    if (const char* config = env("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
+        return fs::path(config) / "velmora" / "settings.json";
+    const char* home = env("HOME");
+    return fs::path(home ? home : "/tmp") / ".config" / "velmora" / "settings.json";
+}
+
+fs::path demoSettingsFile() { return resourceDirectory() / "demo" / "app-settings.json"; }
+
+fs::path appSettingsFile() {
+    std::error_code ec;
+    if (env("VELMORA_SETTINGS") || fs::exists(userSettingsFile(), ec)) return userSettingsFile();
+    return demoSettingsFile();
+}
+
 bool writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
     std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());

@@ -14,6 +14,15 @@ std::filesystem::path temporaryDirectory();
 // resources/ of the source tree (or VELMORA_RESOURCES): strings tables, assets, fonts.
 std::filesystem::path resourceDirectory();
 
+// The user's settings file: $VELMORA_SETTINGS, else $XDG_CONFIG_HOME/velmora/settings.json,
+// else ~/.config/velmora/settings.json.
+std::filesystem::path userSettingsFile();
+// The demo's settings (the local catalog server and push service): resources/demo/app-settings.json.
+std::filesystem::path demoSettingsFile();
+// The settings file the app runs with: userSettingsFile() when $VELMORA_SETTINGS is set or the
+// file exists, else demoSettingsFile().
+std::filesystem::path appSettingsFile();
+
 // Writes `bytes` to `path` atomically: a temporary file beside it, fsync, then rename.
 // `mode` is applied to the new file before the rename. False on any failure (nothing changed).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);

@@ -9,6 +9,7 @@
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/SdlHost.h"
+#include "platform/notifications/RemoteNotificationCenter.h"
 #include "platform/tracking/TrackingManager.h"
 #include "platform/ui/kit/DevicePresets.h"
 
@@ -167,6 +168,8 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
         }
     }
     Application::shared().terminate();
+    // The run is over: the connection kept for the app's pushes goes with it.
+    RemoteNotificationCenter::shared().reset();
     return status;
 }
 

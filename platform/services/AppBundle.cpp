@@ -9,13 +9,18 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr const char* kBundleName = "Velmora.app";
+}  // namespace
+
 std::optional<AppBundle> AppBundle::main() {
     if (const char* v = std::getenv("VELMORA_APP_BUNDLE"); v && *v) return AppBundle(v);
     std::error_code ec;
     fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
     if (ec) return std::nullopt;
     for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
-        if (fs::is_directory(dir / "Velmora.app", ec)) return AppBundle(dir / "Velmora.app");
+        if (dir.filename() == kBundleName) return AppBundle(dir);
+        if (fs::is_directory(dir / kBundleName, ec)) return AppBundle(dir / kBundleName);
         if (dir == dir.root_path()) break;
     }
     return std::nullopt;

@@ -3,8 +3,8 @@
 // list (Info.plist) and its extensions (PlugIns/<Name>.appex, each with its own Info.plist and
 // executable).
 //
-// The running app's bundle is $VELMORA_APP_BUNDLE, else the first "Velmora.app" found beside
-// the executable or in one of the three folders above it (the build tree puts it at the top).
+// The running app's bundle is $VELMORA_APP_BUNDLE, else the "Velmora.app" the executable lies
+// in, beside or below one of the three folders above it (the build tree puts it at the top).
 // Any thread; reads the disk on each call.
 #include <filesystem>
 #include <optional>
