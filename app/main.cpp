@@ -7,6 +7,8 @@
 //   velmora --screen detail --category mops|cars|tracks|maps --item ID [host options]
 //   velmora --screen catalog --category mops|cars|tracks|maps [host options]
 //   velmora --screen tabs [host options]      (the tab bar over the four catalogs and the servers)
+//   velmora --screen servers [host options]
+//   velmora --screen loading [host options]    (the loading screen, then the tab bar)
 //
 // Host options as for every program that shows an app (platform/host/HostMain.h): --window,
 // --headless, --device phone|tablet, --locale CODE, --flow FILE, --out DIR,
@@ -26,12 +28,15 @@
 #include "app/catalog/CatalogScreenApp.h"
 #include "app/data/EnhancementDetailScreenTypeEnum.h"
 #include "app/detail/DetailScreenHost.h"
+#include "app/servers/ServerCollectionScreenView.h"
+#include "app/shell/IntricateProgressLoaderViewController.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
 #include "app/shell/LaunchServices.h"
 #include "app/shell/VelmoraApp.h"
 #include "app/shell/SingleScreenApp.h"
 #include "platform/host/HostMain.h"
+#include "platform/ui/kit/NavigationController.h"
 
 namespace {
 
@@ -79,6 +84,19 @@ const std::vector<ScreenEntry>& screens() {
         {"tabs", "",
          [](const ScreenArguments&, std::ostream&) -> std::optional<RootScreenFactory> {
              return [] { return std::make_shared<velmora::GenAdvancedCustomTabBarControllerImplementation>(); };
+         }},
+        {"servers", "",
+         [](const ScreenArguments&, std::ostream&) -> std::optional<RootScreenFactory> {
+             return [] { return std::make_shared<velmora::ServerCollectionScreenView>(); };
+         }},
+        // As the first window shows it: inside a navigation controller, handing over to the tab bar.
+        {"loading", "",
+         [](const ScreenArguments&, std::ostream&) -> std::optional<RootScreenFactory> {
+             return [] {
+                 return std::make_shared<platform::NavigationController>(
+                     std::make_shared<velmora::IntricateProgressLoaderViewController>(
+                         [] { return std::make_shared<velmora::GenAdvancedCustomTabBarControllerImplementation>(); }));
+             };
          }},
     };
     return all;

@@ -19,6 +19,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/kit/Pasteboard.h"
+#include "tests/servers/ServerCatalog.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tools/catalog-server/CatalogServer.h"
 #include "tools/gallery/ShellScreens.h"
@@ -28,24 +29,14 @@ using nlohmann::json;
 
 namespace {
 
+using serverstest::addressOf;
+using serverstest::kServerCount;
+using serverstest::writeServersDocument;
+
 constexpr const char* kAppKey = "serverskey00001";
 constexpr const char* kAppSecret = "serverssecret01";
 constexpr const char* kCode = "ServersAuthorizationCode0123456789abcdefghi";
 constexpr const char* kRefreshToken = "ServersRefreshToken0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHI";
-constexpr int kServerCount = 30;
-constexpr int kServerWithoutAddress = 2;
-
-std::string addressOf(int i) { return i == kServerWithoutAddress ? "" : "10.0.0." + std::to_string(i) + ":7777"; }
-
-// The servers' document: "Server N" from "EU" at addressOf(N).
-void writeServersDocument(const std::filesystem::path& root) {
-    json servers = json::array();
-    for (int i = 0; i < kServerCount; ++i)
-        servers.push_back({{"iolh", "Server " + std::to_string(i)}, {"ij39bf", "EU"}, {"jluyvx9v", addressOf(i)}});
-    std::filesystem::create_directories(root / "servers");
-    std::ofstream(root / "servers" / "content.json") << json{{"characters", {{"servers", servers}}}}.dump();
-}
-
 struct Card {
     std::string title;
     std::string buttonImage;
@@ -171,9 +162,11 @@ TEST_P(ServerList, CopiesAddressesThroughTheFlow) {
     FlowOptions options;
     options.outputDirectory = out;
     options.device = GetParam();
-    FlowResult result =
-        FlowRunner(host, gallery::serversApp(&session), options)
-            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/servers-copy.yaml"));
+    // The app's flows drive the program "velmora"; here the same screen runs in this process.
+    AppDefinition app = gallery::serversApp(&session);
+    app.name = "velmora";
+    FlowResult result = FlowRunner(host, app, options)
+                            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/app/flows/servers-copy.yaml"));
     ASSERT_TRUE(result.passed) << result.message;
 
     // The store was empty: one download brought the list, in the document's order.

@@ -1,19 +1,16 @@
 // The loading screen on the run loop's virtual clock, with the network switched by the
 // conditioner: 31 ticks to the hand-over, the title's dots and the percentages, a pause that
 // delays the hand-over by its length, no start without network at appearance, the bar mirrored
-// right to left; and its UI flow on the phone and the tablet.
+// right to left. Its UI flow runs through the velmora program (tests/servers).
 #include <gtest/gtest.h>
 
 #include "app/connectivity/NetworkAlertDisplayManager.h"
 #include "app/connectivity/NoInternetConnectionErrorAlertView.h"
 #include "app/shell/IntricateProgressLoaderViewController.h"
-#include "platform/host/FlowRunner.h"
-#include "platform/host/HeadlessHost.h"
 #include "platform/net/NetworkConditioner.h"
+#include "platform/ui/kit/Application.h"
 #include "platform/ui/kit/NavigationController.h"
 #include "platform/ui/kit/Window.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tools/gallery/ShellScreens.h"
 
 using namespace platform;
 using velmora::IntricateProgressLoaderViewController;
@@ -165,29 +162,5 @@ TEST_F(LoadingScreen, MirrorsTheBarRightToLeft) {
     EXPECT_EQ(screen().progressBarComponent().layer().cornerRadius(), 24);
     EXPECT_EQ(screen().progressBarComponent().frame().height(), 48);
 }
-
-class LoadingFlow : public ::testing::TestWithParam<const char*> {
-protected:
-    void TearDown() override {
-        Application::shared().terminate();
-        NetworkConditioner::setCondition(NetworkCondition::unconditioned);
-    }
-    testsupport::TemporaryFolder dir{"loading-flow"};
-};
-
-TEST_P(LoadingFlow, PausesOfflineAndHandsOver) {
-    HeadlessHost host;
-    FlowOptions options;
-    options.outputDirectory = dir.path();
-    options.device = GetParam();
-    FlowResult result =
-        FlowRunner(host, gallery::loadingApp(), options)
-            .run(FlowScript::load(std::string(VELMORA_SOURCE_DIR) + "/tools/gallery/flows/loading.yaml"));
-    ASSERT_TRUE(result.passed) << result.message;
-    for (const char* shot : {"loading-start", "loading-offline", "loading-paused", "handed-over"})
-        EXPECT_TRUE(std::filesystem::exists(dir.path() / (std::string(shot) + ".png"))) << shot;
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, LoadingFlow, ::testing::Values("phone", "tablet"));
 
 }  // namespace

@@ -5,12 +5,9 @@
 #include "app/servers/ServerCustomCell.h"
 #include "app/shell/AppColors.h"
 #include "app/shell/IntricateProgressLoaderViewController.h"
-#include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetworkReachabilityMonitor.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/LayoutAnchor.h"
 #include "platform/ui/kit/NavigationController.h"
 #include "platform/ui/kit/Window.h"
 
@@ -58,37 +55,25 @@ private:
     std::function<std::shared_ptr<ViewController>()> makeRoot_;
 };
 
-// Where the loading screen hands over to.
-class HandedOverScreen : public ViewController {
-public:
-    void viewDidLoad() override {
-        ViewController::viewDidLoad();
-        View& root = *view();
-        velmora::applyScreenBackground(root);
-        auto label = View::make<Label>();
-        label->setText(kHandedOverText);
-        label->setTextColor(velmora::primaryText());
-        label->setFont(Font::systemFont(Device::current().isPad() ? 32 : 22, FontWeight::bold));
-        label->setAccessibilityIdentifier("loading.handedOver");
-        label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        root.addSubview(label);
-        LayoutConstraint::activate({
-            label->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
-            label->centerYAnchor().constraintEqualTo(root.centerYAnchor()),
-        });
-    }
-};
-
 // A loading screen with connectivity pieces of its own, so that each launch starts afresh.
-std::shared_ptr<IntricateProgressLoaderViewController> makeLoadingScreen() {
+std::shared_ptr<IntricateProgressLoaderViewController> makeLoadingScreen(
+    IntricateProgressLoaderViewController::NextScreenFactory makeNextScreen) {
     auto reachability = std::make_shared<ReachabilityContollerForInternetObservering>(
         NetworkReachabilityMonitor::forDefaultRoute(DispatchQueue::main()),
         velmora::NetworkAlertDisplayManager::shared());
     auto monitor = NetworkStatusMonitoringServiceImplementation::make(
         &NetworkStatusMonitoringServiceImplementation::readDefaultRouteReachability, [] {});
     return std::make_shared<IntricateProgressLoaderViewController>(
-        [] { return std::make_shared<HandedOverScreen>(); }, reachability,
+        std::move(makeNextScreen), reachability,
         [monitor]() -> NetworkStatusMonitoringServiceImplementation& { return *monitor; });
+}
+
+// The given controller, else the shared one.
+std::function<velmora::DropBoxFileManagementController&()> sessionOf(
+    velmora::DropBoxFileManagementController* controller) {
+    return [controller]() -> velmora::DropBoxFileManagementController& {
+        return controller ? *controller : velmora::DropBoxFileManagementController::shared();
+    };
 }
 
 }  // namespace
@@ -96,9 +81,7 @@ std::shared_ptr<IntricateProgressLoaderViewController> makeLoadingScreen() {
 AppDefinition serversApp(velmora::DropBoxFileManagementController* controller) {
     return {"servers",
             [controller] {
-                auto session = [controller]() -> velmora::DropBoxFileManagementController& {
-                    return controller ? *controller : velmora::DropBoxFileManagementController::shared();
-                };
+                auto session = sessionOf(controller);
                 return std::make_shared<OneScreenAppDelegate>(
                     [session] { session().refreshAccessToken(); },
                     [session] { return std::make_shared<velmora::ServerCollectionScreenView>(session()); });
@@ -106,11 +89,16 @@ AppDefinition serversApp(velmora::DropBoxFileManagementController* controller) {
             {}};
 }
 
-AppDefinition loadingApp() {
+AppDefinition loadingApp(velmora::DropBoxFileManagementController* controller) {
     return {"loading",
-            [] {
+            [controller] {
+                auto session = sessionOf(controller);
                 return std::make_shared<OneScreenAppDelegate>(
-                    nullptr, [] { return std::make_shared<NavigationController>(makeLoadingScreen()); });
+                    [session] { session().refreshAccessToken(); },
+                    [session] {
+                        return std::make_shared<NavigationController>(makeLoadingScreen(
+                            [session] { return std::make_shared<velmora::ServerCollectionScreenView>(session()); }));
+                    });
             },
             {}};
 }
@@ -147,7 +135,7 @@ void buildServerCards(RootView& root) {
 }
 
 void buildLoadingScreen(RootView& root) {
-    auto screen = makeLoadingScreen();
+    auto screen = makeLoadingScreen(nullptr);
     pageControllers().push_back(screen);
     auto view = screen->viewHandle();
     view->setFrame(root.bounds());
