@@ -21,8 +21,7 @@ inline void writeServersDocument(const std::filesystem::path& root) {
     for (int i = 0; i < kServerCount; ++i)
         servers.push_back({{"iolh", "Server " + std::to_string(i)}, {"ij39bf", "EU"}, {"jluyvx9v", addressOf(i)}});
     std::filesystem::create_directories(root / "servers");
-    std::ofstream(root / "servers" / "content.json")
-        << nlohmann::json{{"characters", {{"servers", servers}}}}.dump();
+    std::ofstream(root / "servers" / "content.json") << nlohmann::json{{"characters", {{"servers", servers}}}}.dump();
 }
 
 }  // namespace serverstest
