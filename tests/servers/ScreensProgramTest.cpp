@@ -1,7 +1,7 @@
 // The velmora program's server list and loading screen (--screen servers | loading), headless
 // on the phone and the tablet, against a local catalog server started here on 127.0.0.1, with
 // an empty data folder: the copy flow, and the loading flow that pauses offline and hands over
-// to the server list. What the flows cannot see (the log, the server's requests) is checked here.
+// to the tab bar. What the flows cannot see (the log, the server's requests) is checked here.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -94,12 +94,14 @@ TEST_P(ScreensProgram, ServerListCopiesAddresses) {
     EXPECT_EQ(serverDocumentDownloads(), 1u) << "one request for the empty store";
 }
 
-TEST_P(ScreensProgram, LoadingPausesOfflineAndHandsOverToTheServerList) {
+TEST_P(ScreensProgram, LoadingPausesOfflineAndHandsOverToTheTabBar) {
     const std::string output = runFlow("loading", "loading");
     for (const char* shot : {"loading-start", "loading-offline", "loading-paused", "handed-over"})
         EXPECT_TRUE(fs::exists(out_ / (std::string(shot) + ".png"))) << shot;
-    // The server list it handed over to loaded the servers once the network was back.
-    EXPECT_EQ(serverDocumentDownloads(), 1u) << output;
+    // Nothing is downloaded while loading; the tab bar it handed over to shows the mods first,
+    // which ask for their document (this catalog has none).
+    EXPECT_GE(serverDocumentDownloads(), 1u) << output;
+    EXPECT_NE(output.find("path/not_found"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScreensProgram, ::testing::Values("phone", "tablet"));
