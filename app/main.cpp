@@ -16,7 +16,8 @@
 // file and the data folder come from VELMORA_SETTINGS and VELMORA_DATA_DIR (see
 // app/shell/AppEnvironment.h). The whole app also starts the attribution SDK and, 2 s after
 // launch, the push set-up and the tracking request (SdkLaunchServices), on the push and
-// attribution service the settings name.
+// attribution service the settings name. One velmora runs per data folder: a second one on the
+// same folder says so and exits with status 1.
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -31,10 +32,12 @@
 #include "app/servers/ServerCollectionScreenView.h"
 #include "app/shell/IntricateProgressLoaderViewController.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/DataFolderLock.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
 #include "app/shell/LaunchServices.h"
-#include "app/shell/VelmoraApp.h"
 #include "app/shell/SingleScreenApp.h"
+#include "app/shell/VelmoraApp.h"
+#include "platform/foundation/Paths.h"
 #include "platform/host/HostMain.h"
 #include "platform/ui/kit/NavigationController.h"
 
@@ -116,6 +119,16 @@ std::optional<EnhancementDetailScreenTypeEnum> categoryArgument(std::string_view
     return velmora::categoryNamed(text);
 }
 
+// The data folder's lock, held for the rest of the process; nothing, after a line on `err`,
+// when another velmora holds it.
+std::optional<velmora::DataFolderLock> lockDataFolder(std::ostream& err) {
+    const auto folder = platform::userDataDirectory();
+    velmora::DataFolderLock::Refusal refusal;
+    auto lock = velmora::DataFolderLock::acquire(folder, &refusal);
+    if (!lock) err << "velmora: " << refusal.message(folder) << "\n";
+    return lock;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +162,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!screenName) {
+        const auto lock = lockDataFolder(std::cerr);
+        if (!lock) return 1;
         auto environment = velmora::AppEnvironment::prepare(std::cerr);
         if (!environment) return 1;
         hostArguments.push_back(nullptr);
@@ -165,6 +180,8 @@ int main(int argc, char** argv) {
     }
     auto makeRoot = entry->make(arguments, std::cerr);
     if (!makeRoot) return 2;
+    const auto lock = lockDataFolder(std::cerr);
+    if (!lock) return 1;
     auto environment = velmora::AppEnvironment::prepare(std::cerr);
     if (!environment) return 1;
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <map>
+#include <regex>
 #include <stdexcept>
 
 #include "platform/net/NetworkConditioner.h"
 #include "platform/ui/kit/DevicePresets.h"
+#include "platform/ui/kit/Pasteboard.h"
 #include "platform/ui/kit/ScrollView.h"
 #include "platform/ui/kit/TextField.h"
 #include "platform/ui/kit/Utf16.h"
@@ -373,6 +375,17 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
         NetworkConditioner::setCondition(NetworkConditioner::conditionNamed(step.text).value());
         if (host_.window()) host_.settle();
         return;
+    case Kind::assertClipboard: {
+        host_.settle();
+        const std::optional<std::string> held = Pasteboard::general().string();
+        if (!held) throw StepFailure("the pasteboard holds no text (expected \"" + step.text + "\")");
+        bool matches = *held == step.text;
+        try {
+            matches = matches || std::regex_match(*held, std::regex(step.text));
+        } catch (const std::regex_error&) {}
+        if (!matches) throw StepFailure("the pasteboard holds \"" + *held + "\", not \"" + step.text + "\"");
+        return;
+    }
     case Kind::dumpViewTree: {
         host_.settle();
         auto path = options_.outputDirectory / (step.text + ".json");

@@ -28,6 +28,7 @@ const std::map<std::string, FlowStep::Kind>& kinds() {
         {"takeScreenshot", FlowStep::Kind::takeScreenshot},
         {"dumpViewTree", FlowStep::Kind::dumpViewTree},
         {"setNetwork", FlowStep::Kind::setNetwork},
+        {"assertClipboard", FlowStep::Kind::assertClipboard},
     };
     return map;
 }
@@ -178,6 +179,10 @@ FlowStep parseStep(const YAML::Node& node, int number_) {
         need("offline, wifi or cellular");
         step.text = scalar(arg, name);
         if (!NetworkConditioner::conditionNamed(step.text)) fail(arg, "setNetwork takes offline, wifi or cellular");
+        break;
+    case FlowStep::Kind::assertClipboard:
+        need("a text");
+        step.text = scalar(arg, name);
         break;
     }
     return step;

@@ -25,6 +25,8 @@
 //   - dumpViewTree: name               # <output>/name.json
 //   - setNetwork: offline              # offline | wifi | cellular, for the whole process (may
 //                                      # come before launch)
+//   - assertClipboard: "10.0.0.1:7777" # the general pasteboard holds this text (exact, or a
+//                                      # whole-text regex)
 //
 // Parsing only; FlowRunner runs the steps. Value types; any thread.
 #include <filesystem>
@@ -58,16 +60,18 @@ struct FlowStep {
         assertNotVisible,
         takeScreenshot,
         dumpViewTree,
-        setNetwork
+        setNetwork,
+        assertClipboard
     };
     Kind kind = Kind::launch;
-    int number = 0;                 // 1-based position in the flow
-    int line = 0;                   // 1-based line in the file
-    std::string source;             // the step as written, on one line
-    FlowSelector selector;          // tapOn, scrollUntilVisible, waitUntilVisible, assert*, scroll (id)
-    std::string text;               // inputText, pressKey, takeScreenshot, dumpViewTree, scroll direction, setNetwork
-    std::optional<double> number_;  // eraseText count, wait seconds, scroll distance
-    std::optional<double> timeout;  // seconds
+    int number = 0;         // 1-based position in the flow
+    int line = 0;           // 1-based line in the file
+    std::string source;     // the step as written, on one line
+    FlowSelector selector;  // tapOn, scrollUntilVisible, waitUntilVisible, assert*, scroll (id)
+    std::string
+        text;  // inputText, pressKey, takeScreenshot, dumpViewTree, scroll direction, setNetwork, assertClipboard
+    std::optional<double> number_;            // eraseText count, wait seconds, scroll distance
+    std::optional<double> timeout;            // seconds
     std::optional<std::string> scrollViewId;  // scroll, scrollUntilVisible: the scroll view's id
     std::optional<std::string> device;
     std::optional<std::string> locale;
