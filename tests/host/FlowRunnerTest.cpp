@@ -8,6 +8,7 @@
 #include "platform/net/NetworkConditioner.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/kit/Button.h"
+#include "platform/ui/kit/Pasteboard.h"
 #include "platform/ui/kit/ScrollView.h"
 #include "platform/ui/kit/TextField.h"
 #include "tests/support/TemporaryFolder.h"
@@ -156,6 +157,16 @@ TEST_F(RunnerFixture, SetNetworkSwitchesTheWholeProcessAndNeedsNoApp) {
     EXPECT_TRUE(result.passed) << result.message;
     EXPECT_EQ(NetworkConditioner::condition(), NetworkCondition::cellular);
     NetworkConditioner::setCondition(NetworkCondition::unconditioned);
+}
+
+TEST_F(RunnerFixture, AssertClipboardComparesThePasteboardsTextExactlyOrAsAWholeRegex) {
+    Pasteboard::general().setString("10.0.0.1:7777");
+    auto result = run("- assertClipboard: \"10.0.0.1:7777\"\n- assertClipboard: \"10\\\\.0\\\\.0\\\\.[0-9]+:7777\"\n");
+    EXPECT_TRUE(result.passed) << result.message;
+    result = run("- assertClipboard: \"10.0.0.1\"\n");
+    EXPECT_FALSE(result.passed);
+    EXPECT_NE(result.message.find("the pasteboard holds \"10.0.0.1:7777\", not \"10.0.0.1\""), std::string::npos)
+        << result.message;
 }
 
 }  // namespace

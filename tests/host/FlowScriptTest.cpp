@@ -62,6 +62,7 @@ TEST(FlowScript, ErrorsNameTheLine) {
              {"- scroll: sideways\n", "line 1: scroll direction must be up or down"},
              {"- takeScreenshot: ../../etc/x\n", "line 1: takeScreenshot takes a plain file name"},
              {"- assertVisible: {index: 2}\n", "line 1: assertVisible needs text or id"},
+             {"- assertClipboard\n", "line 1: assertClipboard needs a text"},
              {"launch: now\n", "line 1: the steps must be a list"},
              {"- tapOn: [\n", "line 2"},
          }) {

@@ -87,15 +87,14 @@ TEST(StartUp, StartsTheSessionThenShowsTheLoadingScreenWhichHandsOverToTheTabBar
         requests += line + "\n";
     });
     ASSERT_TRUE(server.start("127.0.0.1", 0));
-    std::ofstream(folder / "settings.json")
-        << nlohmann::json{{"appKey", serverSettings.appKey},
-                          {"appSecret", serverSettings.appSecret},
-                          {"authorizationCode", serverSettings.authorizationCodes.front()},
-                          {"fallbackRefreshToken", serverSettings.refreshTokens.front()},
-                          {"tokenEndpoint", server.baseUrl() + "/oauth2/token"},
-                          {"apiHost", server.baseUrl()},
-                          {"contentHost", server.baseUrl()}}
-               .dump();
+    std::ofstream(folder / "settings.json") << nlohmann::json{
+        {"appKey", serverSettings.appKey},
+        {"appSecret", serverSettings.appSecret},
+        {"authorizationCode", serverSettings.authorizationCodes.front()},
+        {"fallbackRefreshToken", serverSettings.refreshTokens.front()},
+        {"tokenEndpoint", server.baseUrl() + "/oauth2/token"},
+        {"apiHost", server.baseUrl()},
+        {"contentHost", server.baseUrl()}}.dump();
     ScopedEnvironment settingsFile("VELMORA_SETTINGS", (folder / "settings.json").string());
     auto environment = velmora::AppEnvironment::prepare(std::cerr);
     ASSERT_TRUE(environment);
@@ -132,8 +131,7 @@ TEST(StartUp, StartsTheSessionThenShowsTheLoadingScreenWhichHandsOverToTheTabBar
     auto* navigation = dynamic_cast<NavigationController*>(window->rootViewController());
     ASSERT_NE(navigation, nullptr);
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
-    EXPECT_NE(dynamic_cast<velmora::IntricateProgressLoaderViewController*>(navigation->topViewController()),
-              nullptr);
+    EXPECT_NE(dynamic_cast<velmora::IntricateProgressLoaderViewController*>(navigation->topViewController()), nullptr);
     EXPECT_EQ(delegate->supportedInterfaceOrientationsForWindow(window), velmora::InterfaceOrientationMask::portrait);
     EXPECT_EQ(static_cast<unsigned>(delegate->supportedInterfaceOrientationsForWindow(nullptr)), 2u);
 
@@ -210,7 +208,9 @@ TEST_F(Manifest, GivesAClearReasonForEachManifestItCannotUse) {
     };
     const std::vector<Case> cases = {
         {"a good manifest among others",
-         [&] { writeInfo(configuration("Other", "Nothing") + configuration("Default Configuration", "SceneDelegate")); },
+         [&] {
+             writeInfo(configuration("Other", "Nothing") + configuration("Default Configuration", "SceneDelegate"));
+         },
          ""},
         {"no property list", [&] { fs::create_directories(bundle_); }, plist + ": "},
         {"not a property list",
@@ -260,8 +260,9 @@ TEST(DataFolderLock, OneHolderAtATimeNamedToTheRefusedAndFreeAgainOnceReleased) 
         EXPECT_TRUE(refusal.heldByAnother);
         EXPECT_EQ(refusal.holder, ::getpid());
         EXPECT_EQ(refusal.message(folder.path()),
-                  "another velmora (process " + std::to_string(::getpid()) + ") is already running on the data folder " +
-                      folder.path().string() + "; quit it first, or give this one another folder with VELMORA_DATA_DIR");
+                  "another velmora (process " + std::to_string(::getpid()) +
+                      ") is already running on the data folder " + folder.path().string() +
+                      "; quit it first, or give this one another folder with VELMORA_DATA_DIR");
 
         // Moved, it is still held.
         auto moved = std::move(*first);
