@@ -24,7 +24,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # No display: the tour, cold on an empty data folder of its own (the user's is left alone),
-# against the demo catalog server with the demo credentials.
+# against the demo catalog server with the demo credentials, the tracking question answered
+# beforehand (as the flow expects).
 run_dir="$build_dir/run-tour"
 rm -rf "$run_dir"
 mkdir -p "$run_dir/data" "$run_dir/screenshots"
@@ -32,7 +33,7 @@ port=${VELMORA_DEMO_PORT:-8765}
 sed "s/127\.0\.0\.1:8765/127.0.0.1:$port/g" "$root/resources/demo/app-settings.json" > "$run_dir/settings.json"
 for flow in tour tour-second-launch; do
   if ! VELMORA_SETTINGS="$run_dir/settings.json" VELMORA_DATA_DIR="$run_dir/data" \
-    "$velmora" --flow "$root/app/flows/$flow.yaml" --headless --out "$run_dir/screenshots" "$@"; then
+    "$velmora" --flow "$root/app/flows/$flow.yaml" --tracking deny --headless --out "$run_dir/screenshots" "$@"; then
     echo "Velmora: no display here; the tour ($flow) failed, see above (screenshots in $run_dir/screenshots)" >&2
     exit 1
   fi

@@ -67,10 +67,12 @@ protected:
             requests_ += line + "\n";
         });
         ASSERT_TRUE(server_->start("127.0.0.1", 0));
-        // The demo app settings, pointed at this server.
+        // The demo app settings, pointed at this server (which knows no push or attribution
+        // routes: those only log their failure).
         json app = json::parse(readFile(kAppSettings));
         app["tokenEndpoint"] = server_->baseUrl() + "/oauth2/token";
         app["apiHost"] = app["contentHost"] = server_->baseUrl();
+        app["pushServiceUrl"] = app["attributionServiceUrl"] = server_->baseUrl();
         std::ofstream(folder_ / "settings.json") << app.dump();
     }
     void TearDown() override { server_->stop(); }
@@ -98,9 +100,10 @@ protected:
         run.output = readFile(folder_ / "run.log");
         return run;
     }
-    // Runs a flow of app/flows on `device`; the program's whole output.
+    // Runs a flow of app/flows on `device`, with the tracking question answered beforehand;
+    // the program's whole output.
     std::string runFlow(const std::string& flow, const std::string& device, Mode mode = Mode::headless) {
-        const Run run = velmora("--flow '" + (kFlows / (flow + ".yaml")).string() + "' " +
+        const Run run = velmora("--flow '" + (kFlows / (flow + ".yaml")).string() + "' --tracking deny " +
                                     (mode == Mode::window ? "--window" : "--headless") + " --device " + device +
                                     " --out '" + out_.string() + "'",
                                 mode);
