@@ -10,13 +10,17 @@ bash "$root/scripts/setup.sh"
 build_dir=$(bash "$root/scripts/build.sh" | tail -n 1)
 velmora="$build_dir/app/velmora"
 
-# The services, each started in the background and stopped when this script exits.
+# The services, each started in the background and stopped when this script exits: the demo
+# catalog server and the push service (scripts/push-service.sh; README: sending a push).
 source "$root/scripts/demo-catalog.sh"
+source "$root/scripts/push-service.sh"
 stop_services() {
+  push_service_stop
   demo_catalog_stop
 }
 trap stop_services EXIT
 demo_catalog_start "$build_dir" || echo "Velmora: continuing without the demo catalog server" >&2
+push_service_start "$build_dir" || echo "Velmora: continuing without the push service" >&2
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$velmora" --window "$@"
