@@ -16,7 +16,8 @@ namespace {
 // Notes the launch's calls in order.
 struct RecordingLaunchServices : velmora::LaunchServices {
     std::vector<std::string> calls;
-    std::shared_ptr<PushMessagingDelegate> pushDelegate;
+    // Weakly, as the push SDK holds it (the app delegate holds these services).
+    std::weak_ptr<PushMessagingDelegate> pushDelegate;
     void createServicesManager() override { calls.push_back("manager"); }
     void startAttribution() override { calls.push_back("attribution"); }
     void configurePushService(const std::shared_ptr<PushMessagingDelegate>& delegate) override {
@@ -63,7 +64,7 @@ TEST_F(AppLaunch, DeferredServicesRunTwoSecondsAfterLaunchPushFirst) {
     EXPECT_EQ(services->calls.size(), 2u) << "nothing deferred runs before 2.0 s";
     host.runFor(0.1);
     EXPECT_EQ(services->calls, (std::vector<std::string>{"manager", "attribution", "push", "tracking"}));
-    EXPECT_EQ(services->pushDelegate, appDelegate) << "the app delegate hears of the push SDK's messages";
+    EXPECT_EQ(services->pushDelegate.lock(), appDelegate) << "the app delegate hears of the push SDK's messages";
 }
 
 TEST_F(AppLaunch, PushReachesTheAppDelegateThroughTheSdks) {
