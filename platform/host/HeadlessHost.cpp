@@ -5,6 +5,8 @@
 
 #include "platform/foundation/IdlingResources.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/FirstFrameReport.h"
+#include "platform/render/Renderer.h"
 
 namespace platform {
 
@@ -42,7 +44,16 @@ void HeadlessHost::runFor(double s) {
         const std::optional<TimePoint> next = loop.runDueWork();
         loop.advance((next ? std::min(*next, target) : target) - now);
     }
-    if (Window* w = window()) w->updateIfNeeded();
+    Window* w = window();
+    if (!w) return;
+    w->updateIfNeeded();
+    // Headless, frames are drawn only on demand; a start-up benchmark gets the one a display
+    // would show first.
+    if (FirstFrameReport::pending()) {
+        w->layoutIfNeeded();
+        Renderer(w->scale()).render(*w, Color::black());
+        FirstFrameReport::frameDrawn();
+    }
 }
 
 }  // namespace platform

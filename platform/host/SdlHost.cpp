@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/FirstFrameReport.h"
 #include "platform/net/NetworkConditioner.h"
 #include "platform/ui/kit/Pasteboard.h"
 
@@ -123,6 +124,7 @@ void SdlHost::present() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     frameWanted_ = false;
+    FirstFrameReport::frameDrawn();
 }
 
 void SdlHost::handle(const SDL_Event& e) {
