@@ -42,6 +42,13 @@ fs::path temporaryDirectory() {
 
 fs::path resourceDirectory() {
     if (const char* r = env("VELMORA_RESOURCES")) return r;
+    // An installed program keeps its resources beside itself, in its bundle.
+    static const fs::path besideProgram = [] {
+        std::error_code ec;
+        const fs::path folder = fs::read_symlink("/proc/self/exe", ec).parent_path() / "resources";
+        return !ec && fs::is_directory(folder, ec) ? folder : fs::path();
+    }();
+    if (!besideProgram.empty()) return besideProgram;
 #ifdef VELMORA_RESOURCE_DIR
     return VELMORA_RESOURCE_DIR;
 #else

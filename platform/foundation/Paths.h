@@ -11,7 +11,9 @@ std::filesystem::path userDataDirectory();
 // The system's temporary folder ($TMPDIR, else /tmp), as the platform's temporary directory.
 std::filesystem::path temporaryDirectory();
 
-// resources/ of the source tree (or VELMORA_RESOURCES): strings tables, assets, fonts.
+// Where strings tables, assets, fonts and icons are read from: VELMORA_RESOURCES, else the
+// folder "resources" beside the running program (an installed app bundle), else resources/ of
+// the source tree the program was built from.
 std::filesystem::path resourceDirectory();
 
 // The user's settings file: $VELMORA_SETTINGS, else $XDG_CONFIG_HOME/velmora/settings.json,
