@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
         << R"({"appKey": "bench", "appSecret": "bench", "authorizationCode": "bench",)"
            R"( "fallbackRefreshToken": "bench", "tokenEndpoint": "http://127.0.0.1:9/oauth2/token",)"
            R"( "apiHost": "http://127.0.0.1:9", "contentHost": "http://127.0.0.1:9"})";
-    const std::vector<Program> programs = {{"velmora", VELMORA_APP_PROGRAM}, {"first_frame_peer", VELMORA_PEER_PROGRAM}};
+    const std::vector<Program> programs = {{"velmora", VELMORA_APP_PROGRAM},
+                                           {"first_frame_peer", VELMORA_PEER_PROGRAM}};
 
     VirtualDisplay xvfb(folder / "xvfb.log");
     struct Mode {
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
     std::vector<Mode> modes = {{"headless", "--headless", {"DISPLAY=", "WAYLAND_DISPLAY="}}};
     // Xvfb has no GPU: SDL's own software renderer draws, as in the window flows of the tests.
     if (!xvfb.display().empty())
-        modes.push_back({"window (Xvfb)", "--window",
+        modes.push_back({"window (Xvfb)",
+                         "--window",
                          {"DISPLAY=" + xvfb.display(), "WAYLAND_DISPLAY=", "SDL_RENDER_DRIVER=software"}});
 
     std::printf("start-up to the first frame of the loading screen, median of %d runs (goal <= %.0f ms):\n", runs,

@@ -145,8 +145,7 @@ int main(int argc, char** argv) {
     std::printf("  a tab shown before:          %6.2f ms median, %6.2f ms worst (goal <= %.0f ms)\n", median(shown),
                 *std::max_element(shown.begin(), shown.end()), kShownGoalMs);
     std::printf("  a tab shown the first time:  %6.2f ms median, %6.2f ms worst (goal <= %.0f ms)\n",
-                median(firstShowing), *std::max_element(firstShowing.begin(), firstShowing.end()),
-                kFirstShowingGoalMs);
+                median(firstShowing), *std::max_element(firstShowing.begin(), firstShowing.end()), kFirstShowingGoalMs);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return 0;

@@ -140,13 +140,17 @@ protected:
         fs::create_directories(folder_ / "scripts");
         for (const char* name : {"lsan-suppressions.txt", "tsan-suppressions.txt"})
             fs::copy_file(kSource / "scripts" / name, folder_ / "scripts" / name, fs::copy_options::overwrite_existing);
-        std::map<std::string, std::optional<std::string>> env = {
-            {"VELMORA_RESOURCES", std::nullopt}, {"VELMORA_APP_BUNDLE", std::nullopt},
-            {"VELMORA_SETTINGS", std::nullopt},  {"XDG_CONFIG_HOME", std::nullopt},
-            {"XDG_DATA_HOME", std::nullopt},     {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},   {"HOME", (folder_ / "home").string()},
-            {"LANGUAGE", "en"},                  {"VELMORA_DATA_DIR", (folder_ / "data").string()},
-            {"XDG_RUNTIME_DIR", (folder_ / "run").string()}};
+        std::map<std::string, std::optional<std::string>> env = {{"VELMORA_RESOURCES", std::nullopt},
+                                                                 {"VELMORA_APP_BUNDLE", std::nullopt},
+                                                                 {"VELMORA_SETTINGS", std::nullopt},
+                                                                 {"XDG_CONFIG_HOME", std::nullopt},
+                                                                 {"XDG_DATA_HOME", std::nullopt},
+                                                                 {"DISPLAY", std::nullopt},
+                                                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                                                 {"HOME", (folder_ / "home").string()},
+                                                                 {"LANGUAGE", "en"},
+                                                                 {"VELMORA_DATA_DIR", (folder_ / "data").string()},
+                                                                 {"XDG_RUNTIME_DIR", (folder_ / "run").string()}};
         for (const char* name : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name)) {
                 std::string options = value;
@@ -160,10 +164,18 @@ protected:
         std::vector<fs::path> hidden = {kSource, kBuild};
         if (kBuild.string().rfind(kSource.string(), 0) == 0) std::swap(hidden[0], hidden[1]);
         std::vector<std::string> command = {
-            "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+            "unshare",
+            "--user",
+            "--map-root-user",
+            "--mount",
+            "sh",
+            "-c",
             "mount -t tmpfs velmora-hidden \"$1\" && mount -t tmpfs velmora-hidden \"$2\" && cd \"$3\" && shift 3 && "
             "exec \"$@\"",
-            "sh", hidden[0].string(), hidden[1].string(), folder_.path().string()};
+            "sh",
+            hidden[0].string(),
+            hidden[1].string(),
+            folder_.path().string()};
         command.insert(command.end(), argv.begin(), argv.end());
         return run(command, output, env, input);
     }
@@ -188,9 +200,9 @@ TEST_F(InstalledApp, VelmoraAndOrvessaRunFromThePrefixAlone) {
 
     // Offline, the bundle's demo settings reach no catalog: the loading screen waits and draws.
     const fs::path log = folder_ / "velmora.log";
-    const int status = runHidden({"env", "VELMORA_NETWORK=offline", (prefix / "bin" / "velmora").string(),
-                                  "--headless", "--out", (folder_ / "out").string(), "--screenshot",
-                                  (folder_ / "shot.png").string(), "--dump-view-tree", (folder_ / "tree.json").string()},
+    const int status = runHidden({"env", "VELMORA_NETWORK=offline", (prefix / "bin" / "velmora").string(), "--headless",
+                                  "--out", (folder_ / "out").string(), "--screenshot", (folder_ / "shot.png").string(),
+                                  "--dump-view-tree", (folder_ / "tree.json").string()},
                                  log);
     const std::string output = readFile(log);
     ASSERT_EQ(status, 0) << output;
@@ -209,7 +221,8 @@ TEST_F(InstalledApp, VelmoraAndOrvessaRunFromThePrefixAlone) {
         return v.value("id", "") == "loading.title" && v.value("text", "") == "Loading";
     })) << tree.dump(1);
 
-    std::ofstream(folder_ / "request.json") << R"({"identifier":"n1","title":"Lap record"})" << "\n";
+    std::ofstream(folder_ / "request.json") << R"({"identifier":"n1","title":"Lap record"})"
+                                            << "\n";
     ASSERT_EQ(runHidden({(bundle / "PlugIns" / "Orvessa.appex" / "orvessa").string()}, folder_ / "orvessa.log",
                         folder_ / "request.json"),
               0)
