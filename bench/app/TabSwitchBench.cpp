@@ -8,6 +8,7 @@
 //
 // Usage: app_tab_switch_bench [runs]   (default 5; each run makes the tab bar anew)
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,13 @@ constexpr double kFirstShowingGoalMs = 50;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The processor time of this thread in ms: what a busy machine stretches less than the clock.
+double threadProcessorMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> values) {
@@ -109,7 +117,7 @@ int main(int argc, char** argv) {
     DropBoxFileManagementController::configureShared(*remote);
     fillStores();
 
-    std::vector<double> shown, firstShowing;
+    std::vector<double> shown, firstShowing, shownProcessor, firstShowingProcessor;
     for (int run = 0; run < runs; ++run) {
         auto controller = std::make_shared<GenAdvancedCustomTabBarControllerImplementation>();
         auto window = View::make<Window>(device);
@@ -121,20 +129,21 @@ int main(int argc, char** argv) {
         idle(*window);
         renderer.render(*window);
 
-        auto switchTo = [&](std::size_t tab) {
+        auto switchTo = [&](std::size_t tab, std::vector<double>& ms, std::vector<double>& processor) {
             const auto start = Clock::now();
+            const double startProcessor = threadProcessorMs();
             controller->selectTab(tab);
             window->layoutIfNeeded();
             renderer.render(*window);
-            const double ms = msSince(start);
+            ms.push_back(msSince(start));
+            processor.push_back(threadProcessorMs() - startProcessor);
             idle(*window);
             renderer.render(*window);
-            return ms;
         };
         for (std::size_t tab = 1; tab < GenAdvancedCustomTabBarControllerImplementation::kTabCount; ++tab)
-            firstShowing.push_back(switchTo(tab));
+            switchTo(tab, firstShowing, firstShowingProcessor);
         for (int round = 0; round < 2; ++round)
-            for (std::size_t tab : {0, 2, 4, 1, 3}) shown.push_back(switchTo(tab));
+            for (std::size_t tab : {0, 2, 4, 1, 3}) switchTo(tab, shown, shownProcessor);
 
         window.reset();
         controller.reset();
@@ -142,10 +151,13 @@ int main(int argc, char** argv) {
         quiet.clear();
     }
     std::printf("tab switch to its first frame, phone at 3x, %d runs of 4 first showings and 10 switches:\n", runs);
-    std::printf("  a tab shown before:          %6.2f ms median, %6.2f ms worst (goal <= %.0f ms)\n", median(shown),
-                *std::max_element(shown.begin(), shown.end()), kShownGoalMs);
-    std::printf("  a tab shown the first time:  %6.2f ms median, %6.2f ms worst (goal <= %.0f ms)\n",
-                median(firstShowing), *std::max_element(firstShowing.begin(), firstShowing.end()), kFirstShowingGoalMs);
+    std::printf(
+        "  a tab shown before:          %6.2f ms median, %6.2f ms worst; processor time %.2f ms (goal <= %.0f ms)\n",
+        median(shown), *std::max_element(shown.begin(), shown.end()), median(shownProcessor), kShownGoalMs);
+    std::printf(
+        "  a tab shown the first time:  %6.2f ms median, %6.2f ms worst; processor time %.2f ms (goal <= %.0f ms)\n",
+        median(firstShowing), *std::max_element(firstShowing.begin(), firstShowing.end()),
+        median(firstShowingProcessor), kFirstShowingGoalMs);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return 0;

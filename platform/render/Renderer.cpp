@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Blur.h"
@@ -120,6 +121,55 @@ bool Renderer::hasOwnContent(const View& view) const {
     return !layer.backgroundColor().isClear() || !layer.sublayers().empty() || view.hasCustomDrawing();
 }
 
+bool Renderer::isPlainFill(const View& view) const {
+    const Layer& layer = view.layer();
+    return typeid(layer) == typeid(Layer) && !layer.backgroundColor().isClear() && layer.sublayers().empty() &&
+           !view.hasCustomDrawing() && (layer.cornerRadius() <= 0 || layer.maskedCorners() == CornerMask::none);
+}
+
+// True when the view's own look, drawn as it stands, is opaque and fills a frame of that many
+// pixels from its origin: an opaque plain fill, or kept content found opaque when it was drawn.
+bool Renderer::coversFrame(View& view, int pixelWidth, int pixelHeight) const {
+    const Rect b = view.bounds();
+    if (int(std::ceil(b.width() * scale_ - 1e-6)) != pixelWidth ||
+        int(std::ceil(b.height() * scale_ - 1e-6)) != pixelHeight)
+        return false;
+    if (dynamic_cast<const VisualEffectView*>(&view)) return false;
+    if (isPlainFill(view)) {
+        // Its edges must fall on whole pixels: a partly covered last column would let the
+        // previous frame show through.
+        const bool whole =
+            std::fabs(b.width() * scale_ - pixelWidth) < 1e-6 && std::fabs(b.height() * scale_ - pixelHeight) < 1e-6;
+        return whole && view.layer().backgroundColor().alpha >= 1;
+    }
+    const auto& state = view.renderState();
+    const auto cache = std::static_pointer_cast<ContentCache>(state.cache);
+    return caching_ && !state.contentDirty && cache && cache->opaque && cache->scale == scale_ &&
+           cache->width == pixelWidth && cache->height == pixelHeight;
+}
+
+// The last view in drawing order that covers the whole frame, found through views drawn plainly
+// (shown, at full alpha, without transform, animation, cross-dissolve or clipping) at whole
+// pixels from the frame's origin; null when there is none.
+View* Renderer::findCover(View& root, int pixelWidth, int pixelHeight) const {
+    View* cover = nullptr;
+    auto visit = [&](auto&& self, View& view, double x, double y) -> void {
+        if (view.isHidden() || view.presentationAlpha() < 0.999 || !view.presentationTransform().isIdentity() ||
+            view.hasAnimations() || view.renderState().transitionSnapshot)
+            return;
+        const bool atOrigin = std::fabs(x) < 1e-9 && std::fabs(y) < 1e-9;
+        if (atOrigin && hasOwnContent(view) && coversFrame(view, pixelWidth, pixelHeight)) cover = &view;
+        if (view.layer().masksToBounds()) return;
+        const Rect b = view.bounds();
+        for (const auto& sub : view.subviews()) {
+            const Rect f = sub->frame();
+            self(self, *sub, x + f.x() - b.x(), y + f.y() - b.y());
+        }
+    };
+    visit(visit, root, 0, 0);
+    return cover;
+}
+
 void Renderer::drawContent(cairo_t* cr, View& view) {
     // Background in the layer's shape, free sublayers, then the view's own drawing.
     drawLayerTree(cr, view.layer(), true);
@@ -149,6 +199,19 @@ void Renderer::paintSurface(cairo_t* cr, cairo_surface_t* surface, double alpha,
 
 void Renderer::compositeContent(cairo_t* cr, View& view, double alpha) {
     Rect b = view.bounds();
+    if (caching_ && isPlainFill(view)) {
+        // Filling the shape costs no more than copying a kept surface of it, and keeps none.
+        view.renderState().cache.reset();
+        view.renderState().contentDirty = false;
+        const Color& c = view.layer().backgroundColor();
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+        view.layer().addShapePath(cr, {0, 0, b.width(), b.height()});
+        cairo_fill(cr);
+        cairo_restore(cr);
+        ++stats_.contentsDrawn;
+        return;
+    }
     if (!caching_) {
         if (alpha < 0.999) cairo_push_group(cr);
         drawContent(cr, view);
@@ -274,8 +337,12 @@ void Renderer::drawInside(cairo_t* cr, View& view, cairo_surface_t* target, doub
         layer.addShapePath(cr, {0, 0, b.width(), b.height()});
         cairo_clip(cr);
     }
-    drawBlur(cr, view, target);
-    if (hasOwnContent(view)) compositeContent(cr, view, alpha);
+    if (cover_) {
+        if (hasOwnContent(view)) ++stats_.viewsCovered;  // its look lies under the cover
+    } else {
+        drawBlur(cr, view, target);
+        if (hasOwnContent(view)) compositeContent(cr, view, alpha);
+    }
     if (!view.subviews().empty()) {
         cairo_translate(cr, -b.x(), -b.y());
         for (const auto& sub : view.subviews()) drawView(cr, *sub, target, now);
@@ -293,6 +360,17 @@ void Renderer::drawInside(cairo_t* cr, View& view, cairo_surface_t* target, doub
 
 void Renderer::drawView(cairo_t* cr, View& view, cairo_surface_t* target, double now) {
     if (view.isHidden()) return;
+    if (cover_ == &view) {
+        cover_ = nullptr;
+    } else if (cover_) {
+        // Before the cover: only the way down to it is walked; a subtree beside it lies under it.
+        bool holdsCover = false;
+        for (const View* v = cover_->superview(); v && !holdsCover; v = v->superview()) holdsCover = v == &view;
+        if (!holdsCover) {
+            ++stats_.viewsCovered;
+            return;
+        }
+    }
     double alpha = view.presentationAlpha();
     if (alpha <= 0.001) return;
     ++stats_.viewsComposited;
@@ -368,17 +446,22 @@ const Bitmap& Renderer::render(View& root, const Color& clearColor) {
     int ph = std::max(1, int(std::ceil(b.height() * scale_ - 1e-6)));
     if (frame_.isNull() || frame_.pixelWidth() != pw || frame_.pixelHeight() != ph || frame_.scale() != scale_)
         frame_ = Bitmap(pw, ph, scale_);
+    cover_ = caching_ ? findCover(root, pw, ph) : nullptr;
+    if (cover_ == &root) cover_ = nullptr;
     cairo_t* cr = cairo_create(frame_.surface());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, clearColor.red, clearColor.green, clearColor.blue, clearColor.alpha);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (!cover_) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, clearColor.red, clearColor.green, clearColor.blue, clearColor.alpha);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_scale(cr, scale_, scale_);
     // The root is drawn at its bounds, wherever its frame puts it (drawView positions by centre).
     Rect pf = root.presentationFrame();
     Point c = root.presentationTransform().isIdentity() ? Point{pf.midX(), pf.midY()} : root.center();
     cairo_translate(cr, b.width() / 2 - c.x, b.height() / 2 - c.y);
     drawView(cr, root, frame_.surface(), secondsNow());
+    cover_ = nullptr;
     cairo_destroy(cr);
     cairo_surface_flush(frame_.surface());
     return frame_;

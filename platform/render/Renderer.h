@@ -7,6 +7,11 @@
 // its whole composited subtree while nothing in it changes. With caching off every view is
 // drawn afresh.
 //
+// Two shortcuts keep frames cheap: a view whose whole look is its background colour in a plain
+// rectangle keeps no surface (it is filled straight into the frame), and everything drawn before
+// the last view whose look is opaque and covers the whole frame is left out (a screen's
+// background hides the screens and windows under it).
+//
 // The renderer lays nothing out: call layoutIfNeeded() on the root first (RootView does).
 // Threads: main thread (it reads views).
 #include <filesystem>
@@ -36,6 +41,7 @@ public:
         int contentsDrawn = 0;  // views whose content was drawn (not taken from the cache)
         int blurs = 0;
         int subtreesDrawn = 0;  // kept subtrees drawn again
+        int viewsCovered = 0;   // looks left out: an opaque view drawn later covers the frame
     };
     const Stats& lastFrameStats() const { return stats_; }
 
@@ -52,6 +58,9 @@ private:
     void paintSurface(cairo_t* cr, cairo_surface_t* surface, double alpha, bool opaque);
     void drawContent(cairo_t* cr, View& view);
     bool hasOwnContent(const View& view) const;
+    bool isPlainFill(const View& view) const;
+    bool coversFrame(View& view, int pixelWidth, int pixelHeight) const;
+    View* findCover(View& root, int pixelWidth, int pixelHeight) const;
     void compositeContent(cairo_t* cr, View& view, double alpha);
     void drawBlur(cairo_t* cr, View& view, cairo_surface_t* target);
 
@@ -59,7 +68,8 @@ private:
     bool caching_ = true;
     Bitmap frame_;
     Stats stats_;
-    int inGroup_ = 0;  // pushed groups: a plain copy there would lose what lies under it
+    int inGroup_ = 0;        // pushed groups: a plain copy there would lose what lies under it
+    View* cover_ = nullptr;  // while set, views drawn before it are left out
 };
 
 }  // namespace platform

@@ -75,6 +75,53 @@ TEST(Drawing, GradientRunsLeftToRightAndCachedContentIsReused) {
     expectNear(renderer.render(*root).pixelAtPoint({2, 25}), Color::rgba(0, 1, 0));
 }
 
+TEST(Drawing, WhatAnOpaqueScreenCoversIsLeftOutAndTheFrameStaysTheSame) {
+    RunLoop::main().useVirtualClock();
+    // A window's background, a screen with a blurred bar under the covering screen, which
+    // draws an opaque gradient over the whole frame, with a card on it.
+    auto root = box({0, 0, 200, 200}, Color::white());
+    auto under = box({0, 0, 200, 200}, Color::rgba(1, 0, 0));
+    auto blur = View::make<VisualEffectView>(BlurEffect{BlurEffect::Style::dark});
+    blur->setFrame({0, 150, 200, 50});
+    under->addSubview(blur);
+    auto screen = box({0, 0, 200, 200}, Color::clear());
+    auto gradient = GradientLayer::make();
+    gradient->setColors({Color::rgba(0, 0.5, 0), Color::rgba(0, 0, 0.5)});
+    gradient->setFrame(screen->bounds());
+    screen->layer().insertSublayer(gradient, 0);
+    auto card = box({20, 20, 50, 50}, Color::rgba(1, 1, 0, 0.5));
+    card->layer().setCornerRadius(10);
+    screen->addSubview(card);
+    root->addSubview(under);
+    root->addSubview(screen);
+
+    auto expectLikeSnapshot = [&](const Bitmap& frame) {
+        const Bitmap plain = Renderer::snapshot(*root, 3);
+        for (double y = 0.5; y < 200; y += 7)
+            for (double x = 0.5; x < 200; x += 7) expectNear(frame.pixelAtPoint({x, y}), plain.pixelAtPoint({x, y}));
+    };
+    Renderer renderer(3);
+    expectLikeSnapshot(renderer.render(*root));
+    // The gradient is not known to be opaque yet; the red screen's plain colour is.
+    EXPECT_EQ(renderer.lastFrameStats().viewsCovered, 1);
+    expectLikeSnapshot(renderer.render(*root));
+    // The window's background and the screen under (its own look and its bar) are left out.
+    EXPECT_EQ(renderer.lastFrameStats().viewsCovered, 2);
+    EXPECT_EQ(renderer.lastFrameStats().blurs, 0);
+
+    // An opaque plain colour covers at once; a see-through one or one off the pixel grid does not.
+    auto top = box({0, 0, 200, 200}, Color::rgba(0, 0, 1));
+    root->addSubview(top);
+    expectLikeSnapshot(renderer.render(*root));
+    EXPECT_EQ(renderer.lastFrameStats().viewsCovered, 3);
+    top->setBackgroundColor(Color::rgba(0, 0, 1, 0.5));
+    expectLikeSnapshot(renderer.render(*root));
+    top->setBackgroundColor(Color::rgba(0, 0, 1));
+    top->setFrame({0, 0, 200, 199.9});
+    expectLikeSnapshot(renderer.render(*root));
+    EXPECT_EQ(renderer.lastFrameStats().viewsCovered, 2);
+}
+
 TEST(Drawing, TextTemplateImagesMirroringAndBlur) {
     auto root = box({0, 0, 120, 120}, Color::white());
     auto label = View::make<Label>(Rect{0, 0, 120, 40});
