@@ -5,8 +5,10 @@
 namespace platform {
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Kept until the process ends: threads that outlive main() (network completions, streams)
+    // may still post to it while the program exits.
+    static RunLoop* loop = new RunLoop();
+    return *loop;
 }
 
 namespace {
