@@ -10,6 +10,7 @@
 #include "app/data/MainStruct.h"
 #include "app/data/PersistedClasses.h"
 #include "app/data/PersistedConversions.h"
+#include "platform/foundation/StopPoints.h"
 #include "platform/objectdb/ObjectDatabaseHandle.h"
 
 namespace velmora::internal {
@@ -39,6 +40,7 @@ struct ItemStoreOperations {
                     const P object = makePersistedItemOf<P>(record);
                     handle.add(schema, object.values());
                 }
+                if (&record == &items.front()) platform::stopPoint("content-merge");  // half merged
             }
         });
     }
@@ -65,6 +67,7 @@ struct ItemStoreOperations {
         bool completed = false;  // a retried transaction calls the completion once
         handle.write([&] {
             handle.update(schema, id, property, value);
+            platform::stopPoint("picture-write");  // written, not committed
             if (!completed && completion) completion();
             completed = true;
         });
@@ -78,6 +81,7 @@ struct ItemStoreOperations {
         handle.write([&] {
             if (handle.firstObject(schema, platform::Predicate("id == %@", id), [](const platform::ObjectReader&) {}))
                 handle.update(schema, id, property, value);
+            platform::stopPoint("favourite-write");  // written, not committed
         });
     }
 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/foundation/StopPoints.h"
+
 namespace velmora {
 
 namespace fs = std::filesystem;
@@ -88,15 +90,23 @@ std::string temporaryName() {
     return name + ".part";
 }
 
-bool writeAll(int fd, const platform::Data& bytes) {
+bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// In two halves, with the stop point of a half-written archive between them.
+bool writeAll(int fd, const platform::Data& bytes) {
+    const std::size_t half = bytes.size() / 2;
+    if (!writeAll(fd, bytes.data(), half)) return false;
+    platform::stopPoint("archive-write");
+    return writeAll(fd, bytes.data() + half, bytes.size() - half);
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ void EnhancementDetailViewController::buildCard() {
     carImage_->setClipsToBounds(true);
     carImage_->setContentMode(ContentMode::scaleToFill);
     carImage_->setAccessibilityIdentifier("detail.picture");
+    carImage_->activityIndicator().setAccessibilityIdentifier("detail.pictureLoading");
 
     favButtonView_ = constrained(Button::make(ButtonType::custom));
     favButtonView_->layer().setCornerRadius(pad ? 32 : 16);

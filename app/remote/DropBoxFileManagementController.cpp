@@ -165,6 +165,22 @@ void DropBoxFileManagementController::parseTokenResponse(const std::optional<pla
     completion(value != json.end() && value->is_string() ? std::optional(value->get<std::string>()) : std::nullopt);
 }
 
+void DropBoxFileManagementController::dropClientIfTokenExpired(
+    const std::shared_ptr<const platform::DropboxClient>& client, const std::optional<platform::CallError>& error) {
+    if (!error || error->kind != platform::CallError::Kind::authError ||
+        !(error->summaryHasPrefix("expired_access_token") || error->leafTag() == "expired_access_token"))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        // Only the client that failed: a newer one may already be there.
+        if (dropBoxClientInstance_ != client) return;
+        dropBoxClientInstance_.reset();
+        currentAccessToken_.clear();
+        isDropBoxInitialized_ = false;
+    }
+    platform::log("The access token has expired; a new one is asked for");
+}
+
 void DropBoxFileManagementController::installClient(const std::optional<std::string>& accessToken, LogSet logSet) {
     const bool update = logSet == LogSet::update;
     bool outcome = false;

@@ -52,7 +52,9 @@ public:
     // State.
     platform::UserDefaults& userDefaultsStorageManager() const;
     void setUserDefaultsStorageManager(platform::UserDefaults& userDefaults);
-    // Absent until an access token was obtained; the latest attempt's client afterwards.
+    // Absent until an access token was obtained; the latest attempt's client afterwards, until a
+    // call answers that its access token has expired: then it is dropped, and the next
+    // refreshAccessToken (the connectivity monitor's check, once a second) asks for a new one.
     std::shared_ptr<const platform::DropboxClient> dropBoxClientInstance() const;
     std::shared_ptr<DropBoxInitializationDelegateHandler> operationHandlerDelegate() const;
     void setOperationHandlerDelegate(std::weak_ptr<DropBoxInitializationDelegateHandler> delegate);
@@ -60,7 +62,7 @@ public:
     std::string currentAccessToken() const;
     const RemoteContentSettings& settings() const { return settings_; }
 
-    // Authorisation. refreshAccessToken does nothing once a client exists; otherwise it starts
+    // Authorisation. refreshAccessToken does nothing while a client exists; otherwise it starts
     // an attempt with the stored refresh token, or with the authorization code and then the
     // fallback refresh token.
     void refreshAccessToken();
@@ -84,7 +86,8 @@ public:
     // fails; without a client with nothing, before returning.
     void downloadArchive(const std::string& path, BytesCompletion completion);
     // GETs the link of `result`; logs `failureText` or "Error getting temporary link: " on failure.
-    // A file of more than `maximumLength` bytes fails as a failed fetch does.
+    // A file of more than `maximumLength` bytes, and a reply whose HTTP status is not a success
+    // (an error page), fail as a failed fetch does.
     void fetchViaTemporaryLink(const std::optional<platform::TemporaryLinkResult>& result,
                                const std::optional<platform::CallError>& error, BytesCompletion completion,
                                const std::string& failureText, std::size_t maximumLength);
@@ -97,6 +100,9 @@ public:
 private:
     enum class LogSet { update, firstOpen };
     void installClient(const std::optional<std::string>& accessToken, LogSet logSet);
+    // After a call of `client`: an expired access token drops that client (see dropBoxClientInstance).
+    void dropClientIfTokenExpired(const std::shared_ptr<const platform::DropboxClient>& client,
+                                  const std::optional<platform::CallError>& error);
     void postTokenRequest(const std::string& body, const std::string& member, TokenCompletion completion);
     // Downloads `path` with the current client; no client: returns false and does nothing.
     bool downloadDocumentBytes(

@@ -2,6 +2,7 @@
 // and archives.
 #include "app/remote/DropBoxFileManagementController.h"
 #include "platform/net/URL.h"
+#include "platform/net/URLError.h"
 #include "platform/net/URLSessionDataTask.h"
 
 namespace velmora {
@@ -11,8 +12,9 @@ bool DropBoxFileManagementController::downloadDocumentBytes(
     std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done) {
     auto client = dropBoxClientInstance();
     if (!client) return false;
-    client->files().download(path, [done = std::move(done)](std::optional<platform::DownloadResult> result,
-                                                            std::optional<platform::CallError> error) {
+    client->files().download(path, [this, client, done = std::move(done)](std::optional<platform::DownloadResult> result,
+                                                                          std::optional<platform::CallError> error) {
+        dropClientIfTokenExpired(client, error);
         done(result ? std::optional(result->data) : std::nullopt, std::move(error));
     });
     return true;
@@ -29,8 +31,9 @@ void DropBoxFileManagementController::downloadPreviewImage(const std::string& pa
     // The link's reply comes on the loader's queue too: a failed link call completes there.
     client->files().getTemporaryLink(
         path,
-        [this, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
-                                                   std::optional<platform::CallError> error) {
+        [this, client, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
+                                                           std::optional<platform::CallError> error) {
+            dropClientIfTokenExpired(client, error);
             fetchViaTemporaryLink(result, error, completion, "Error downloading image: ", kMaximumPreviewImageBytes);
         },
         &session_.delegateQueue());
@@ -45,8 +48,9 @@ void DropBoxFileManagementController::downloadArchive(const std::string& path, B
     }
     client->files().getTemporaryLink(
         path,
-        [this, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
-                                                   std::optional<platform::CallError> error) {
+        [this, client, completion = std::move(completion)](std::optional<platform::TemporaryLinkResult> result,
+                                                           std::optional<platform::CallError> error) {
+            dropClientIfTokenExpired(client, error);
             fetchViaTemporaryLink(result, error, completion,
                                   "Error downloading RAR file: ", settings_.maximumArchiveBytes);
         },
@@ -62,15 +66,22 @@ void DropBoxFileManagementController::fetchViaTemporaryLink(const std::optional<
         completion(std::nullopt);
         return;
     }
-    // The status is not examined: whatever body arrives is handed on.
+    // Only a successful reply brings the file: an error page (a 5xx of an overloaded server, the
+    // 410 of an expired link) fails like a failed fetch, so that it is never shown as a picture
+    // nor saved as an archive.
     platform::URLRequest request(result->link);
     request.maximumBodyLength = maximumLength;
     session_
         .dataTask(
             std::move(request),
             [completion = std::move(completion), failureText](std::optional<platform::Data> data,
-                                                              std::optional<platform::HTTPURLResponse>,
-                                                              std::optional<platform::Error> fetchError) {
+                                                                    std::optional<platform::HTTPURLResponse> response,
+                                                                    std::optional<platform::Error> fetchError) {
+                if (!fetchError && response && (response->statusCode < 200 || response->statusCode > 299)) {
+                    fetchError = platform::makeURLError(platform::URLErrorCode::badServerResponse, "");
+                    fetchError->userInfo[platform::Error::kLocalizedDescriptionKey] =
+                        "The server answered with HTTP status " + std::to_string(response->statusCode) + ".";
+                }
                 if (!data || fetchError) {
                     platform::log(failureText + (fetchError ? "Optional(" + fetchError->description() + ")" : "nil"));
                     completion(std::nullopt);

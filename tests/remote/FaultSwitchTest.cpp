@@ -116,16 +116,23 @@ TEST_F(FaultSwitchTest, LatencyOnlySlowsThingsDown) {
     EXPECT_EQ(r.successes(), 6);
 }
 
-TEST_F(FaultSwitchTest, ExpiredTokenFailsCallsWithTheAuthError) {
-    // The session keeps its client for the rest of the run: calls fail until the app restarts.
+// Calls made with an expired token fail; the session then drops its client, and the next
+// refreshAccessToken (the connectivity monitor's check) brings a new token, with which the
+// next round succeeds.
+TEST_F(FaultSwitchTest, ExpiredTokenFailsCallsUntilTheSessionHasANewToken) {
     server->expireAllTokens();
     Round r;
     runRound(r, 1);
     EXPECT_EQ(r.successes(), 0);
     EXPECT_TRUE(log.contains("API auth error - expired_access_token/"));
+    EXPECT_TRUE(log.contains("The access token has expired; a new one is asked for"));
+    EXPECT_FALSE(controller->dropBoxClientInstance());
     controller->refreshAccessToken();
-    drainMainQueue();
-    EXPECT_TRUE(log.lines().back().find("good job") == std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return controller->isDropBoxInitialized(); }));
+    EXPECT_TRUE(log.contains("good job token update "));
+    Round after;
+    runRound(after);
+    EXPECT_EQ(after.successes(), 6);
 }
 
 }  // namespace

@@ -109,7 +109,13 @@ TEST_F(FileOperationsTest, FailedLinkCallsCompleteOnTheLoaderQueue) {
     } cases[] = {
         {"missing path", [] {}, "/mods/nothing", "API route error - path/not_found/"},
         {"expired token", [&] { server->expireAllTokens(); }, "/mods/mods-0", "API auth error - expired_access_token/"},
-        {"no network", [&] { server->setFaults(refuse); }, "/mods/mods-0", "Could not connect to the server."},
+        // The expired token dropped the client: a new token first.
+        {"no network",
+         [&] {
+             startSession();
+             server->setFaults(refuse);
+         },
+         "/mods/mods-0", "Could not connect to the server."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,15 +168,19 @@ TEST_F(FileOperationsTest, MissingFileLogsTheLinkError) {
     EXPECT_NE(line.find("API route error - path/not_found/"), std::string::npos) << line;
 }
 
-TEST_F(FileOperationsTest, ErrorPageOfATemporaryLinkIsHandedOnAsTheFile) {
+// An error page is never handed on as the file (it would be saved as the user's archive): it
+// fails as a failed fetch does, with the status in the log line.
+TEST_F(FileOperationsTest, ErrorPageOfATemporaryLinkFailsAsAFailedFetch) {
     startServer();
     platform::TemporaryLinkResult result;
     result.link = server->baseUrl() + "/temp/doesnotexist0000";
     BytesOutcome outcome;
     controller->fetchViaTemporaryLink(result, std::nullopt, outcome.handler(), "Error downloading image: ", 1 << 20);
     ASSERT_TRUE(waitFor([&] { return outcome.done(); }));
-    ASSERT_TRUE(outcome.bytes);
-    EXPECT_EQ(outcome.bytes->view(), "Not Found");
+    EXPECT_FALSE(outcome.bytes);
+    EXPECT_EQ(log.lines().back(),
+              "Error downloading image: Optional(Error Domain=NSURLErrorDomain Code=-1011 \"The server answered with "
+              "HTTP status 404.\")");
 
     // A link that is no address never reaches the network.
     result.link = "not a link";

@@ -1,0 +1,191 @@
+#pragma once
+// The app in this test process, headless on the virtual clock, against a local catalog server
+// (127.0.0.1, a port of its own) serving a copy of the demo catalog that the test may change.
+// The store, the user defaults, the archive folder and the Downloads folder live in a folder of
+// the test's own. Flows come from app/flows; a flow step whose text holds "fault-on" or
+// "fault-off" calls the test's hook as it starts, so a fault comes and goes at a known step.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalog/CatalogScreenApp.h"
+#include "app/data/ContentDatabase.h"
+#include "app/data/ContentDocumentDecoder.h"
+#include "app/data/ItemStoreService.h"
+#include "app/detail/DetailScreenHost.h"
+#include "app/remote/RemoteContentSettings.h"
+#include "app/shell/LaunchServices.h"
+#include "app/shell/SingleScreenApp.h"
+#include "app/shell/VelmoraApp.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/host/FlowRunner.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/net/NetworkConditioner.h"
+#include "platform/ui/kit/Application.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/catalog-server/CatalogServer.h"
+#include "tools/demo-catalog/DemoCatalog.h"
+
+namespace faultstest {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Category = velmora::EnhancementDetailScreenTypeEnum;
+
+inline const fs::path kFlows = fs::path(VELMORA_SOURCE_DIR) / "app" / "flows";
+// Items of the demo catalog the flows name.
+inline constexpr const char* kFirstItem = "night_tyre_model";
+inline constexpr const char* kSecondItem = "drift_damage_model";
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Views of a dumped tree, depth first.
+inline void collect(const json& node, std::vector<json>& all) {
+    all.push_back(node);
+    if (node.contains("children"))
+        for (const auto& child : node["children"]) collect(child, all);
+}
+
+// Ids of the visible views of a dumped tree whose id starts with `prefix`.
+inline std::vector<std::string> visibleIds(const json& root, const std::string& prefix) {
+    std::vector<json> all;
+    collect(root, all);
+    std::vector<std::string> ids;
+    for (const auto& v : all)
+        if (v.value("visible", false) && v.value("id", "").starts_with(prefix)) ids.push_back(v["id"]);
+    return ids;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    enum class App { whole, catalog, detail };
+
+    void SetUp() override {
+        // The demo catalog made once per run by the suite's fixture, copied so that a test may
+        // change it; made here when missing.
+        const fs::path made = VELMORA_FLOW_DEMO_CATALOG;
+        if (fs::exists(made / "mods" / "content.json")) {
+            fs::copy(made, catalog_, fs::copy_options::recursive);
+        } else {
+            ASSERT_TRUE(democatalog::generateDemoCatalog(catalog_, {}).ok);
+        }
+        for (const char* sub : {"data", "run", "downloads"}) fs::create_directories(folder_ / sub);
+        ::setenv("VELMORA_DATA_DIR", (folder_ / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
+        ::setenv("XDG_DOWNLOAD_DIR", (folder_ / "downloads").c_str(), 1);
+        velmora::ContentDatabase::useFile(folder_ / "data" / velmora::ContentDatabase::defaultFileName);
+
+        auto settings = catalogserver::loadSettings(platform::resourceDirectory() / "demo" / "server-settings.json");
+        ASSERT_TRUE(settings);
+        server_ = std::make_unique<catalogserver::CatalogServer>(catalog_, *settings);
+        server_->setRequestLog([this](const std::string& line) {
+            std::lock_guard lock(requestsMutex_);
+            requests_.push_back(line);
+        });
+        ASSERT_TRUE(server_->start("127.0.0.1", 0));
+
+        auto app = json::parse(readFile(velmora::RemoteContentSettings::demoFile()));
+        app["tokenEndpoint"] = server_->baseUrl() + "/oauth2/token";
+        app["apiHost"] = app["contentHost"] = server_->baseUrl();
+        std::ofstream(folder_ / "settings.json") << app.dump();
+        ::setenv("VELMORA_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        environment_ = velmora::AppEnvironment::prepare(std::cerr);
+        ASSERT_TRUE(environment_);
+        platform::NetworkConditioner::setCondition(platform::NetworkCondition::wifi);
+    }
+    void TearDown() override {
+        platform::Application::shared().terminate();
+        if (server_) server_->stop();
+    }
+
+    platform::AppDefinition definition(App app, const std::string& item = kFirstItem) {
+        switch (app) {
+        case App::catalog: return velmora::catalogScreenApp(Category::mops, *environment_);
+        case App::detail:
+            return velmora::singleScreenApp("velmora", *environment_, [item] {
+                return std::make_shared<velmora::DetailScreenHost>(Category::mops, item);
+            });
+        case App::whole: break;
+        }
+        return velmora::velmoraApp(*environment_, std::make_shared<velmora::LoggingLaunchServices>());
+    }
+
+    // Runs app/flows/<name>.yaml on the phone; `onStep` is told each step's text as it starts.
+    // The flow's failure (with its step) is a test failure.
+    void runFlow(App app, const std::string& name, const std::function<void(const std::string&)>& onStep = {}) {
+        platform::HeadlessHost host;
+        platform::FlowOptions options;
+        options.outputDirectory = out_;
+        options.device = "phone";
+        options.progress = onStep;
+        platform::FlowResult result =
+            platform::FlowRunner(host, definition(app), options).run(platform::FlowScript::load(kFlows / (name + ".yaml")));
+        EXPECT_TRUE(result.passed) << name << ": " << result.message;
+    }
+    // The hook of runFlow that calls `on` at the step holding "fault-on" and `off` at "fault-off".
+    static std::function<void(const std::string&)> faultSteps(std::function<void()> on, std::function<void()> off) {
+        return [on = std::move(on), off = std::move(off)](const std::string& step) {
+            if (step.find("fault-on") != std::string::npos && on) on();
+            if (step.find("fault-off") != std::string::npos && off) off();
+        };
+    }
+
+    json tree(const std::string& name) { return json::parse(readFile(out_ / (name + ".json")), nullptr, false); }
+
+    std::vector<velmora::MainStruct> stored(Category category = Category::mops) {
+        return velmora::itemStoreService(category).fetchAllItems();
+    }
+    std::optional<velmora::MainStruct> storedItem(const std::string& id, Category category = Category::mops) {
+        for (auto& item : stored(category))
+            if (item.id == id) return item;
+        return std::nullopt;
+    }
+    std::vector<velmora::MainStruct> documentItems(Category category = Category::mops) {
+        auto decoded = velmora::decodeItems(category, readFile(documentPath(category)));
+        EXPECT_TRUE(decoded.ok());
+        return decoded.ok() ? decoded.value() : std::vector<velmora::MainStruct>{};
+    }
+    fs::path documentPath(Category category = Category::mops) const {
+        return catalog_ / std::string(velmora::folder(category).substr(1)) / "content.json";
+    }
+    // The store filled with the mods document, without pictures, and one favourite.
+    void fillStore() {
+        velmora::itemStoreService(Category::mops).saveItems(documentItems());
+        velmora::itemStoreService(Category::mops).setFavorite(kSecondItem, true);
+    }
+    // Every item of the document is still stored, and the favourite of fillStore still set.
+    void expectStoreKept() {
+        auto items = stored();
+        EXPECT_EQ(items.size(), documentItems().size());
+        auto favourite = storedItem(kSecondItem);
+        ASSERT_TRUE(favourite);
+        EXPECT_TRUE(favourite->isFavorite.value_or(false));
+    }
+    std::vector<std::string> requests() {
+        std::lock_guard lock(requestsMutex_);
+        return requests_;
+    }
+
+    testsupport::TemporaryFolder folder_{"app-faults"};
+    const fs::path catalog_ = folder_ / "catalog";
+    const fs::path out_ = folder_ / "out";
+    std::unique_ptr<catalogserver::CatalogServer> server_;
+    std::optional<velmora::AppEnvironment> environment_;
+    std::mutex requestsMutex_;
+    std::vector<std::string> requests_;  // GUARDED_BY(requestsMutex_)
+};
+
+}  // namespace faultstest

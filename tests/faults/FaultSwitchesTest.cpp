@@ -1,0 +1,77 @@
+// Each fault switch of the catalog server switched on in the middle of using a screen (the
+// whole app's first load of the mods grid, the grid's pictures, the detail screen's download),
+// and off again a few steps later: nothing crashes, no screen stays stuck once the fault is
+// gone (the grid's spinner stops, every card on screen shows its picture, the download button
+// is ready again and the next download saves the real archive), and nothing stored is lost.
+#include "tests/faults/AppFixture.h"
+
+namespace faultstest {
+namespace {
+
+struct Fault {
+    const char* name;
+    std::function<void(catalogserver::CatalogServer&)> switchOn;
+    bool slowOnly;  // requests still succeed, only late
+};
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+const Fault kFaults[] = {
+    {"latency", [](auto& s) { s.setFaults({.latencyMs = 1500}); }, true},
+    {"everySecondFails", [](auto& s) { s.setFaults({.failEveryNth = 2}); }, false},
+    {"serverErrors", [](auto& s) { s.setFaults({.serverErrors = true}); }, false},
+    {"dropMidBody", [](auto& s) { s.setFaults({.dropMidBody = true}); }, false},
+    {"refusedConnections", [](auto& s) { s.setFaults({.refuseConnections = true}); }, false},
+    {"expiredTokens", [](auto& s) { s.expireAllTokens(); }, false},
+};
+
+class FaultSwitches : public AppFixture, public ::testing::WithParamInterface<Fault> {
+protected:
+    std::function<void(const std::string&)> faultAtItsSteps() {
+        return faultSteps([this] { GetParam().switchOn(*server_); }, [this] { server_->setFaults({}); });
+    }
+};
+
+TEST_P(FaultSwitches, FirstLoadOfTheGrid) {
+    runFlow(App::whole, "faults-grid-load", faultAtItsSteps());
+    if (HasFailure()) return;
+    EXPECT_TRUE(visibleIds(tree("grid-after"), "catalog.pictureLoading.").empty());
+    EXPECT_EQ(stored().size(), documentItems().size());
+}
+
+TEST_P(FaultSwitches, PicturesOfCardsScrolledIntoView) {
+    fillStore();
+    runFlow(App::catalog, "faults-pictures", faultAtItsSteps());
+    if (HasFailure()) return;
+    const json after = tree("pictures-after");
+    const auto cards = visibleIds(after, "catalog.card.");
+    EXPECT_GE(cards.size(), 4u);
+    EXPECT_EQ(visibleIds(after, "catalog.pictureLoading."), std::vector<std::string>{});
+    // The pictures shown were written back into the store, beside everything stored before.
+    for (const auto& card : cards) {
+        const std::string id = card.substr(std::string("catalog.card.").size());
+        auto item = storedItem(id);
+        ASSERT_TRUE(item) << id;
+        EXPECT_TRUE(item->imageData) << id;
+    }
+    expectStoreKept();
+}
+
+TEST_P(FaultSwitches, ArchiveDownload) {
+    fillStore();
+    runFlow(App::detail, GetParam().slowOnly ? "faults-download-slow" : "faults-download", faultAtItsSteps());
+    const auto item = storedItem(kFirstItem);
+    ASSERT_TRUE(item);
+    const std::string name = item->file.str();
+    const std::string archive = readFile(catalog_ / "mods" / name);
+    ASSERT_FALSE(archive.empty());
+    // Byte for byte (an error page saved in its place would not do).
+    EXPECT_TRUE(readFile(folder_ / "downloads" / name) == archive);
+    EXPECT_TRUE(readFile(folder_ / "run" / "velmora" / "archives" / name) == archive);
+    expectStoreKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSwitch, FaultSwitches, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faultstest
