@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/catalog/CatalogScreenApp.h"
@@ -22,6 +23,7 @@
 #include "app/data/ContentDocumentDecoder.h"
 #include "app/data/ItemStoreService.h"
 #include "app/detail/DetailScreenHost.h"
+#include "app/remote/DropBoxFileManagementController.h"
 #include "app/remote/RemoteContentSettings.h"
 #include "app/shell/LaunchServices.h"
 #include "app/shell/SingleScreenApp.h"
@@ -141,6 +143,15 @@ protected:
             if (step.find("fault-on") != std::string::npos && on) on();
             if (step.find("fault-off") != std::string::npos && off) off();
         };
+    }
+
+    // Waits (in real time, at most 30 s) until the app's Dropbox session has a client.
+    static void waitForSession() {
+        auto& session = velmora::DropBoxFileManagementController::shared();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!session.isDropBoxInitialized() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(session.isDropBoxInitialized()) << "the session has no access token";
     }
 
     json tree(const std::string& name) { return json::parse(readFile(out_ / (name + ".json")), nullptr, false); }

@@ -26,14 +26,42 @@ const Fault kFaults[] = {
 
 class FaultSwitches : public AppFixture, public ::testing::WithParamInterface<Fault> {
 protected:
+    // The fault on at "fault-on" and off at "fault-off"; what the app logs meanwhile is kept.
     std::function<void(const std::string&)> faultAtItsSteps() {
-        return faultSteps([this] { GetParam().switchOn(*server_); }, [this] { server_->setFaults({}); });
+        return faultSteps(
+            [this] {
+                // The session has its token first (its request runs on the loader's thread), so
+                // that the fault meets the screen's own requests.
+                waitForSession();
+                GetParam().switchOn(*server_);
+                underFault_.emplace(platform::LogCapture::Echo::on);
+            },
+            [this] {
+                server_->setFaults({});
+                if (underFault_) linesUnderFault_ = underFault_->lines();
+                underFault_.reset();
+            });
     }
+    // The fault reached the app: a failed download was logged while it lasted (a slow server
+    // only delays).
+    void expectTheFaultWasMet() {
+        const bool met = std::any_of(linesUnderFault_.begin(), linesUnderFault_.end(), [](const std::string& line) {
+            for (const char* failure : {"Error: Unable to download or decode JSON", "Error getting temporary link: ",
+                                        "Error downloading image: ", "Error downloading RAR file: "})
+                if (line.starts_with(failure)) return true;
+            return false;
+        });
+        EXPECT_EQ(met, !GetParam().slowOnly);
+    }
+
+    std::optional<platform::LogCapture> underFault_;
+    std::vector<std::string> linesUnderFault_;
 };
 
 TEST_P(FaultSwitches, FirstLoadOfTheGrid) {
     runFlow(App::whole, "faults-grid-load", faultAtItsSteps());
     if (HasFailure()) return;
+    expectTheFaultWasMet();
     EXPECT_TRUE(visibleIds(tree("grid-after"), "catalog.pictureLoading.").empty());
     EXPECT_EQ(stored().size(), documentItems().size());
 }
@@ -42,6 +70,7 @@ TEST_P(FaultSwitches, PicturesOfCardsScrolledIntoView) {
     fillStore();
     runFlow(App::catalog, "faults-pictures", faultAtItsSteps());
     if (HasFailure()) return;
+    expectTheFaultWasMet();
     const json after = tree("pictures-after");
     const auto cards = visibleIds(after, "catalog.card.");
     EXPECT_GE(cards.size(), 4u);
@@ -59,6 +88,7 @@ TEST_P(FaultSwitches, PicturesOfCardsScrolledIntoView) {
 TEST_P(FaultSwitches, ArchiveDownload) {
     fillStore();
     runFlow(App::detail, GetParam().slowOnly ? "faults-download-slow" : "faults-download", faultAtItsSteps());
+    expectTheFaultWasMet();
     const auto item = storedItem(kFirstItem);
     ASSERT_TRUE(item);
     const std::string name = item->file.str();
