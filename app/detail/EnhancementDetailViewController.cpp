@@ -332,7 +332,9 @@ void EnhancementDetailViewController::startDownload() {
     std::weak_ptr<EnhancementDetailViewController> weak = weakSelf();
     DropBoxFileManagementController::shared().downloadArchive(
         itemFilePath(*screenType, file), [weak, file](std::optional<Data> bytes) {
-            const bool arrived = bytes.has_value();
+            // An empty file is no add-on archive: it fails as a download without bytes does,
+            // rather than being saved and shared as one.
+            const bool arrived = bytes.has_value() && !bytes->empty();
             DispatchQueue::main().async([weak, arrived] {
                 if (arrived) {
                     log("success download");

@@ -196,6 +196,10 @@ ObjectDatabase::ObjectDatabase(ObjectDatabaseConfiguration configuration) : conf
 ObjectDatabase::~ObjectDatabase() = default;
 
 void ObjectDatabase::openFile() {
+    std::lock_guard lock(openMutex_);
+    if (available_) return;
+    const bool firstAttempt = !triedOpening_;
+    triedOpening_ = true;
     const fs::path& file = configuration_.fileURL;
     OpenAttempt attempt;
     // A busy file (another process is opening it) gets a few more chances before giving up.
@@ -207,8 +211,9 @@ void ObjectDatabase::openFile() {
     if (attempt.outcome == OpenOutcome::unusableFile) {
         fs::path aside = moveAside(file);
         if (aside.empty()) {
-            log("Object database: cannot open " + file.string() + " (" + attempt.reason +
-                ") and cannot move it aside; the content store works without a file until the next launch");
+            if (firstAttempt)
+                log("Object database: cannot open " + file.string() + " (" + attempt.reason +
+                    ") and cannot move it aside; the content store works without a file until it can be opened");
             return;
         }
         movedAsidePath_ = aside;
@@ -217,12 +222,18 @@ void ObjectDatabase::openFile() {
         attempt = openAndPrepare(configuration_);
     }
     if (attempt.outcome != OpenOutcome::opened) {
-        log("Object database: cannot open " + file.string() + " (" + attempt.reason +
-            "); the content store works without a file until the next launch");
+        // Said once: every later operation tries again (a full disk may have room again).
+        if (firstAttempt)
+            log("Object database: cannot open " + file.string() + " (" + attempt.reason +
+                "); the content store works without a file until it can be opened");
         return;
     }
+    if (!firstAttempt) log("Object database: opened " + file.string());
+    {
+        std::lock_guard pool(poolMutex_);
+        idleConnections_.push_back(std::move(attempt.connection));
+    }
     available_ = true;
-    idleConnections_.push_back(std::move(attempt.connection));
 }
 
 std::size_t ObjectDatabase::classIndex(const ObjectClassSchema& schema) const {
@@ -234,6 +245,7 @@ std::size_t ObjectDatabase::classIndex(const ObjectClassSchema& schema) const {
 }
 
 ObjectDatabaseHandle ObjectDatabase::handle() {
+    if (!available_) openFile();
     return ObjectDatabaseHandle(shared_from_this(), available_ ? takeConnection() : nullptr);
 }
 

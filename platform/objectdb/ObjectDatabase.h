@@ -10,8 +10,11 @@
 // Opening: the file is created when missing and stamped with the configuration's schema version
 // (PRAGMA user_version). A file that cannot be used (not a database, damaged, written by a newer
 // schema version, or with tables that do not fit) is renamed aside, never deleted, and a fresh
-// file takes its place; both steps are logged. When even that fails the database is
-// unavailable: reads return nothing, writes do nothing, and the reason was logged once.
+// file takes its place; both steps are logged. When even that fails (or the file cannot be
+// opened at all, as on a full disk) the database is unavailable: reads return nothing, writes do
+// nothing, and the reason was logged once; each later handle() tries to open it again, and the
+// first that succeeds says so.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,7 +59,10 @@ public:
     const ObjectDatabaseConfiguration& configuration() const { return configuration_; }
     bool isAvailable() const { return available_; }
     // Where an unusable file was moved at opening, or empty.
-    const std::filesystem::path& movedAsidePath() const { return movedAsidePath_; }
+    std::filesystem::path movedAsidePath() const {
+        std::lock_guard lock(openMutex_);
+        return movedAsidePath_;
+    }
     // Index of `schema` among the configuration's classes (by address), or SIZE_MAX.
     std::size_t classIndex(const ObjectClassSchema& schema) const;
 
@@ -68,8 +74,10 @@ private:
     void returnConnection(std::unique_ptr<ObjectDatabaseConnection> connection);
 
     ObjectDatabaseConfiguration configuration_;
-    bool available_ = false;
-    std::filesystem::path movedAsidePath_;
+    std::atomic<bool> available_{false};
+    mutable std::mutex openMutex_;             // held while opening
+    bool triedOpening_ = false;                // GUARDED_BY(openMutex_)
+    std::filesystem::path movedAsidePath_;     // GUARDED_BY(openMutex_)
 
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<ObjectDatabaseConnection>> idleConnections_;  // GUARDED_BY(poolMutex_)

@@ -3,6 +3,7 @@
 // a download and the server list's copy. What the flow cannot see is checked here: the cards'
 // pictures came once the network was back, the archive saved is the real one, the copied
 // address is the first server's, and the store holds every downloaded category.
+#include "app/data/ContentDocuments.h"
 #include "platform/ui/kit/Pasteboard.h"
 #include "tests/faults/AppFixture.h"
 
@@ -32,11 +33,7 @@ TEST_F(NetworkTour, EachStepFinishesOnceTheNetworkIsBack) {
 
     auto servers = json::parse(readFile(catalog_ / "servers" / "content.json"));
     const json& first = servers["characters"]["servers"][0];
-    std::string address;
-    for (const auto& [key, value] : first.items())
-        if (value.is_string() && value.get<std::string>().find('.') != std::string::npos &&
-            std::isdigit(static_cast<unsigned char>(value.get<std::string>()[0])))
-            address = value;
+    const std::string address = first[std::string(velmora::ServerEntityKeys::ip)];
     EXPECT_EQ(platform::Pasteboard::general().string(), address);
 
     EXPECT_EQ(stored(Category::mops).size(), documentItems(Category::mops).size());
