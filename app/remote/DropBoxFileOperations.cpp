@@ -12,11 +12,12 @@ bool DropBoxFileManagementController::downloadDocumentBytes(
     std::function<void(std::optional<platform::Data>, std::optional<platform::CallError>)> done) {
     auto client = dropBoxClientInstance();
     if (!client) return false;
-    client->files().download(path, [this, client, done = std::move(done)](std::optional<platform::DownloadResult> result,
-                                                                          std::optional<platform::CallError> error) {
-        dropClientIfTokenExpired(client, error);
-        done(result ? std::optional(result->data) : std::nullopt, std::move(error));
-    });
+    client->files().download(path,
+                             [this, client, done = std::move(done)](std::optional<platform::DownloadResult> result,
+                                                                    std::optional<platform::CallError> error) {
+                                 dropClientIfTokenExpired(client, error);
+                                 done(result ? std::optional(result->data) : std::nullopt, std::move(error));
+                             });
     return true;
 }
 
@@ -75,8 +76,8 @@ void DropBoxFileManagementController::fetchViaTemporaryLink(const std::optional<
         .dataTask(
             std::move(request),
             [completion = std::move(completion), failureText](std::optional<platform::Data> data,
-                                                                    std::optional<platform::HTTPURLResponse> response,
-                                                                    std::optional<platform::Error> fetchError) {
+                                                              std::optional<platform::HTTPURLResponse> response,
+                                                              std::optional<platform::Error> fetchError) {
                 if (!fetchError && response && (response->statusCode < 200 || response->statusCode > 299)) {
                     fetchError = platform::makeURLError(platform::URLErrorCode::badServerResponse, "");
                     fetchError->userInfo[platform::Error::kLocalizedDescriptionKey] =

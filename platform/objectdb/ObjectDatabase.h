@@ -75,9 +75,9 @@ private:
 
     ObjectDatabaseConfiguration configuration_;
     std::atomic<bool> available_{false};
-    mutable std::mutex openMutex_;             // held while opening
-    bool triedOpening_ = false;                // GUARDED_BY(openMutex_)
-    std::filesystem::path movedAsidePath_;     // GUARDED_BY(openMutex_)
+    mutable std::mutex openMutex_;          // held while opening
+    bool triedOpening_ = false;             // GUARDED_BY(openMutex_)
+    std::filesystem::path movedAsidePath_;  // GUARDED_BY(openMutex_)
 
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<ObjectDatabaseConnection>> idleConnections_;  // GUARDED_BY(poolMutex_)

@@ -133,8 +133,8 @@ protected:
         options.outputDirectory = out_;
         options.device = "phone";
         options.progress = onStep;
-        platform::FlowResult result =
-            platform::FlowRunner(host, definition(app), options).run(platform::FlowScript::load(kFlows / (name + ".yaml")));
+        platform::FlowResult result = platform::FlowRunner(host, definition(app), options)
+                                          .run(platform::FlowScript::load(kFlows / (name + ".yaml")));
         EXPECT_TRUE(result.passed) << name << ": " << result.message;
     }
     // The hook of runFlow that calls `on` at the step holding "fault-on" and `off` at "fault-off".

@@ -136,8 +136,7 @@ protected:
         ::unsetenv("VELMORA_STOP_AT");
         ASSERT_GT(pid, 0);
         const int status = waitForStopOrExit(pid);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "velmora did not stop at " << GetParam().stopPoint << ":\n"
-                                        << readFile(log);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "velmora did not stop at " << GetParam().stopPoint << ":\n" << readFile(log);
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int end = 0;
         ASSERT_EQ(::waitpid(pid, &end, 0), pid);
