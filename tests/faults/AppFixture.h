@@ -71,6 +71,16 @@ inline std::vector<std::string> visibleIds(const json& root, const std::string& 
     return ids;
 }
 
+// The launch's push, attribution and tracking services left out: these tests are about the
+// catalog server, the network and the disk.
+class QuietLaunchServices final : public velmora::LaunchServices {
+public:
+    void createServicesManager() override {}
+    void startAttribution() override {}
+    void configurePushService(const std::shared_ptr<platform::PushMessagingDelegate>&) override {}
+    void requestTrackingAuthorization() override {}
+};
+
 class AppFixture : public ::testing::Test {
 protected:
     enum class App { whole, catalog, detail };
@@ -122,7 +132,7 @@ protected:
             });
         case App::whole: break;
         }
-        return velmora::velmoraApp(*environment_, std::make_shared<velmora::LoggingLaunchServices>());
+        return velmora::velmoraApp(*environment_, std::make_shared<QuietLaunchServices>());
     }
 
     // Runs app/flows/<name>.yaml on the phone; `onStep` is told each step's text as it starts.
