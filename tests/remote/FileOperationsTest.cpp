@@ -108,14 +108,9 @@ TEST_F(FileOperationsTest, FailedLinkCallsCompleteOnTheLoaderQueue) {
         const char* cause;
     } cases[] = {
         {"missing path", [] {}, "/mods/nothing", "API route error - path/not_found/"},
-        {"expired token", [&] { server->expireAllTokens(); }, "/mods/mods-0", "API auth error - expired_access_token/"},
-        // The expired token dropped the client: a new token first.
-        {"no network",
-         [&] {
-             startSession();
-             server->setFaults(refuse);
-         },
-         "/mods/mods-0", "Could not connect to the server."},
+        // (An expired token drops the session's client, so that a call started after the first
+        // failure has none: FaultSwitchTest shows it.)
+        {"no network", [&] { server->setFaults(refuse); }, "/mods/mods-0", "Could not connect to the server."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
