@@ -4,11 +4,12 @@
 
 #include <cstring>
 
+#include "platform/graphics/ImageSurface.h"
+
 namespace platform {
 
 Bitmap::Bitmap(int pixelWidth, int pixelHeight, double scale)
-    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, pixelWidth), std::max(1, pixelHeight)),
-               cairo_surface_destroy),
+    : surface_(createImageSurface(std::max(1, pixelWidth), std::max(1, pixelHeight)), cairo_surface_destroy),
       scale_(scale > 0 ? scale : 1) {}
 
 Bitmap Bitmap::wrap(cairo_surface_t* surface, double scale) {

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Blur.h"
+#include "platform/graphics/ImageSurface.h"
 #include "platform/ui/VisualEffectView.h"
 
 namespace platform {
@@ -46,7 +47,7 @@ std::shared_ptr<ContentCache> refreshCache(std::shared_ptr<void>& slot, int widt
     const bool resized = !cache || cache->width != width || cache->height != height;
     if (resized) {
         cache = std::make_shared<ContentCache>();
-        cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cache->surface = createImageSurface(width, height);
         cache->width = width;
         cache->height = height;
         slot = cache;
@@ -54,9 +55,11 @@ std::shared_ptr<ContentCache> refreshCache(std::shared_ptr<void>& slot, int widt
     if (resized || stale || cache->scale != scale) {
         cache->scale = scale;
         cairo_t* c = cairo_create(cache->surface);
-        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(c);
-        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        if (!resized) {  // a new surface starts cleared
+            cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(c);
+            cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        }
         cairo_scale(c, scale, scale);
         draw(c, *cache);
         cairo_destroy(c);
