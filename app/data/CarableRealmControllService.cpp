@@ -17,6 +17,16 @@ void CarableRealmControllService::saveItems(const std::vector<MainStruct>& items
 
 std::vector<MainStruct> CarableRealmControllService::fetchAllItems() const { return Operations::fetchAllItems(); }
 
+std::vector<MainStruct> CarableRealmControllService::fetchAllItemsWithoutImageData() const {
+    return Operations::fetchAllItemsWithoutImageData();
+}
+
+std::optional<platform::Data> CarableRealmControllService::imageData(const std::string& id) const {
+    return Operations::imageData(id);
+}
+
+bool CarableRealmControllService::hasItems() const { return Operations::hasItems(); }
+
 void CarableRealmControllService::updateImageData(const std::string& id, const platform::Data& imageData,
                                                   const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);

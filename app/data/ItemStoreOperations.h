@@ -3,6 +3,8 @@
 // stores, for the persisted class P and record type R of one category.
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +47,48 @@ struct ItemStoreOperations {
         });
     }
 
-    static std::vector<MainStruct> fetchAllItems() {
+    static std::vector<MainStruct> fetchAllItems() { return listItems(0); }
+
+    static std::vector<MainStruct> fetchAllItemsWithoutImageData() {
+        return listItems(std::uint64_t{1} << P::imageDataProperty);
+    }
+
+    static std::optional<platform::Data> imageData(const std::string& id) {
+        auto handle = ContentDatabase::shared()->handle();
+        std::optional<platform::Data> bytes;
+        handle.firstObject(P::schema(), platform::Predicate("id == %@", id),
+                           [&](const platform::ObjectReader& reader) { bytes = reader.data(P::imageDataProperty); });
+        return bytes;
+    }
+
+    static bool hasItems() { return ContentDatabase::shared()->handle().hasObjects(P::schema()); }
+
+    // Every stored object as a record, as makeItemRecord makes it, in store order; the properties
+    // whose bits are set in `skipped` are not read (left absent). The record's longer texts share
+    // a few large blocks instead of one allocation each.
+    static std::vector<MainStruct> listItems(std::uint64_t skipped) {
         auto handle = ContentDatabase::shared()->handle();
         std::vector<MainStruct> items;
-        P object;
-        handle.enumerateObjects(P::schema(), [&](const platform::ObjectReader& reader) {
-            object.read(reader);
-            items.push_back(makeItemRecord(std::move(object)));
+        items.reserve(handle.countObjects(P::schema()));
+        std::unique_ptr<SharedString::Buffer> buffer;
+        auto text = [&](std::string_view value) {
+            constexpr std::size_t kBlockSize = 64 * 1024;
+            if (value.size() <= SharedString::inlineCapacity || value.size() > kBlockSize / 8)
+                return SharedString(value);
+            if (!buffer || buffer->remaining() < value.size())
+                buffer = std::make_unique<SharedString::Buffer>(kBlockSize);
+            return buffer->append(value);
+        };
+        handle.enumerateObjects(P::schema(), skipped, [&](const platform::ObjectReader& reader) {
+            MainStruct& record = items.emplace_back();
+            record.id = text(reader.stringView(P::idProperty));
+            record.image = text(reader.stringView(P::imageProperty));
+            record.title = text(reader.stringView(P::titleProperty));
+            record.description = text(reader.stringView(P::descriptionTextProperty));
+            record.file = text(reader.stringView(P::fileProperty));
+            record.isLastAdded = reader.boolean(P::isLastAddedProperty);
+            record.isFavorite = reader.boolean(P::isFavoriteProperty);
+            record.imageData = reader.data(P::imageDataProperty);
         });
         return items;
     }

@@ -4,6 +4,7 @@
 // operation takes its own database handle and drops it before returning. No operation reports
 // an error; database failures are logged by the object database.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ public:
     virtual void saveItems(const std::vector<MainStruct>& items) const = 0;
     // Every stored item in store order (order of first addition), isFavorite always present.
     virtual std::vector<MainStruct> fetchAllItems() const = 0;
+    // The same listing with every imageData left absent: it reads only the texts and flags, so it
+    // stays quick and small however many preview bytes are stored. For lists that take the bytes
+    // of one item at a time (imageData below).
+    virtual std::vector<MainStruct> fetchAllItemsWithoutImageData() const = 0;
+    // The stored preview bytes of the item with `id`; nothing when there are none or no such item.
+    virtual std::optional<platform::Data> imageData(const std::string& id) const = 0;
+    // Whether the store holds at least one item (fetchAllItems() would not be empty).
+    virtual bool hasItems() const = 0;
     // Stores preview bytes on the item with `id`; calls `completion` inside the transaction, just
     // before the commit. An unknown id writes nothing and never calls `completion`.
     virtual void updateImageData(const std::string& id, const platform::Data& imageData,

@@ -15,6 +15,16 @@ void MainMPRealmService::saveItems(const std::vector<MainStruct>& items) const {
 
 std::vector<MainStruct> MainMPRealmService::fetchAllItems() const { return Operations::fetchAllItems(); }
 
+std::vector<MainStruct> MainMPRealmService::fetchAllItemsWithoutImageData() const {
+    return Operations::fetchAllItemsWithoutImageData();
+}
+
+std::optional<platform::Data> MainMPRealmService::imageData(const std::string& id) const {
+    return Operations::imageData(id);
+}
+
+bool MainMPRealmService::hasItems() const { return Operations::hasItems(); }
+
 void MainMPRealmService::updateImageData(const std::string& id, const platform::Data& imageData,
                                          const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);

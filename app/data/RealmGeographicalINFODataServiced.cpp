@@ -17,6 +17,16 @@ void RealmGeographicalINFODataServiced::saveItems(const std::vector<MainStruct>&
 
 std::vector<MainStruct> RealmGeographicalINFODataServiced::fetchAllItems() const { return Operations::fetchAllItems(); }
 
+std::vector<MainStruct> RealmGeographicalINFODataServiced::fetchAllItemsWithoutImageData() const {
+    return Operations::fetchAllItemsWithoutImageData();
+}
+
+std::optional<platform::Data> RealmGeographicalINFODataServiced::imageData(const std::string& id) const {
+    return Operations::imageData(id);
+}
+
+bool RealmGeographicalINFODataServiced::hasItems() const { return Operations::hasItems(); }
+
 void RealmGeographicalINFODataServiced::updateImageData(const std::string& id, const platform::Data& imageData,
                                                         const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);

@@ -119,6 +119,8 @@ public:
         // A copy of `text`; in the block when it is longer than inlineCapacity. Throws
         // std::length_error when the block is full.
         SharedString append(std::string_view text);
+        // Bytes append() can still take.
+        std::size_t remaining() const noexcept { return capacity_ - used_; }
 
         // Or the decoder writes the block itself (all `capacity` bytes, allocated on this first
         // call) and takes texts of ranges of it; it must not change a range it has taken.

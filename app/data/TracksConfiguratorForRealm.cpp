@@ -15,6 +15,16 @@ void TracksConfiguratorForRealm::saveItems(const std::vector<MainStruct>& items)
 
 std::vector<MainStruct> TracksConfiguratorForRealm::fetchAllItems() const { return Operations::fetchAllItems(); }
 
+std::vector<MainStruct> TracksConfiguratorForRealm::fetchAllItemsWithoutImageData() const {
+    return Operations::fetchAllItemsWithoutImageData();
+}
+
+std::optional<platform::Data> TracksConfiguratorForRealm::imageData(const std::string& id) const {
+    return Operations::imageData(id);
+}
+
+bool TracksConfiguratorForRealm::hasItems() const { return Operations::hasItems(); }
+
 void TracksConfiguratorForRealm::updateImageData(const std::string& id, const platform::Data& imageData,
                                                  const std::function<void()>& completion) const {
     Operations::updateImageData(id, imageData, completion);

@@ -10,6 +10,9 @@ public:
 
     void saveItems(const std::vector<MainStruct>& items) const override;
     std::vector<MainStruct> fetchAllItems() const override;
+    std::vector<MainStruct> fetchAllItemsWithoutImageData() const override;
+    std::optional<platform::Data> imageData(const std::string& id) const override;
+    bool hasItems() const override;
     void updateImageData(const std::string& id, const platform::Data& imageData,
                          const std::function<void()>& completion) const override;
     void setFavorite(const std::string& id, bool isFavorite) const override;

@@ -23,6 +23,7 @@ enum Operation : std::uint64_t {
     selectWhere,
     containsKey,
     countAll,
+    anyObject,
     insertObject,
     updateObject,
     begin,
@@ -88,11 +89,18 @@ std::size_t ObjectDatabaseHandle::classIndexOrLog(const ObjectClassSchema& schem
 
 void ObjectDatabaseHandle::enumerateObjects(const ObjectClassSchema& schema,
                                             const std::function<void(const ObjectReader&)>& visit) {
+    enumerateObjects(schema, 0, visit);
+}
+
+void ObjectDatabaseHandle::enumerateObjects(const ObjectClassSchema& schema, std::uint64_t skippedProperties,
+                                            const std::function<void(const ObjectReader&)>& visit) {
     if (!connection_) return;
     std::size_t index = classIndexOrLog(schema);
     if (index == SIZE_MAX) return;
-    StatementScope statement(connection_->statement(
-        statementKey(index, selectAll), [&] { return selectSql(schema) + " ORDER BY " + quoted(kOrderColumn); }));
+    skippedProperties &= (std::uint64_t{1} << 48) - 1;
+    StatementScope statement(connection_->statement(statementKey(index, selectAll, skippedProperties), [&] {
+        return selectSql(schema, skippedProperties) + " ORDER BY " + quoted(kOrderColumn);
+    }));
     if (!statement) return;
     ObjectReader reader(statement.get());
     int rc;
@@ -158,6 +166,21 @@ std::size_t ObjectDatabaseHandle::countObjects(const ObjectClassSchema& schema) 
         statementKey(index, countAll), [&] { return "SELECT count(*) FROM " + quoted(schema.className); }));
     if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
     return static_cast<std::size_t>(sqlite3_column_int64(statement.get(), 0));
+}
+
+bool ObjectDatabaseHandle::hasObjects(const ObjectClassSchema& schema) {
+    if (!connection_) return false;
+    std::size_t index = classIndexOrLog(schema);
+    if (index == SIZE_MAX) return false;
+    StatementScope statement(connection_->statement(
+        statementKey(index, anyObject), [&] { return "SELECT 1 FROM " + quoted(schema.className) + " LIMIT 1"; }));
+    if (!statement) return false;
+    int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        log("Object database: reading " + schema.className + " failed: " + connection_->lastError());
+        if (inWrite_) writeFailed_ = true;
+    }
+    return rc == SQLITE_ROW;
 }
 
 bool ObjectDatabaseHandle::add(const ObjectClassSchema& schema, ValueRefs values) {

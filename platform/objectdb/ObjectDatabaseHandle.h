@@ -29,12 +29,19 @@ public:
 
     // Calls `visit` for every object of the class in store order (order of first addition).
     void enumerateObjects(const ObjectClassSchema& schema, const std::function<void(const ObjectReader&)>& visit);
+    // The same, without reading the properties whose bits are set in `skippedProperties` (at most
+    // 48 properties): the reader finds them absent. A listing that leaves out large values (bytes)
+    // reads only the start of each stored object.
+    void enumerateObjects(const ObjectClassSchema& schema, std::uint64_t skippedProperties,
+                          const std::function<void(const ObjectReader&)>& visit);
     // Calls `visit` for the first object (in store order) matching `predicate`; false if none.
     bool firstObject(const ObjectClassSchema& schema, const Predicate& predicate,
                      const std::function<void(const ObjectReader&)>& visit);
     // True when an object with this primary key is stored (or added in this transaction).
     bool containsObject(const ObjectClassSchema& schema, std::string_view primaryKey);
     std::size_t countObjects(const ObjectClassSchema& schema);
+    // True when at least one object of the class is stored (reads one object at most).
+    bool hasObjects(const ObjectClassSchema& schema);
 
     // Runs `block` in one write transaction and commits. A busy database is waited for; other
     // failures of a statement or of the commit roll the transaction back and run it again, a few

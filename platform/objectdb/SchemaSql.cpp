@@ -62,9 +62,14 @@ std::string expectedTableShape(const ObjectClassSchema& schema) {
     return shape;
 }
 
-std::string selectSql(const ObjectClassSchema& schema) {
+std::string selectSql(const ObjectClassSchema& schema) { return selectSql(schema, 0); }
+
+std::string selectSql(const ObjectClassSchema& schema, std::uint64_t skippedProperties) {
     std::string sql = "SELECT " + quoted(kOrderColumn);
-    for (const ObjectProperty& p : schema.properties) sql += ", " + quoted(p.name);
+    for (std::size_t i = 0; i < schema.properties.size(); ++i) {
+        const bool skipped = i < 64 && (skippedProperties >> i & 1) != 0;
+        sql += skipped ? ", NULL" : ", " + quoted(schema.properties[i].name);
+    }
     return sql + " FROM " + quoted(schema.className);
 }
 

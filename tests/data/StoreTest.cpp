@@ -89,6 +89,36 @@ TEST_P(ItemStore, NewObjectsTakeImageDataOnlyForModsAndCars) {
     EXPECT_EQ(contents(store().fetchAllItems()), takes ? "a:Title:-:bytes" : "a:Title:-");
 }
 
+TEST_P(ItemStore, ListingWithoutBytesTakesThemOneItemAtATime) {
+    EXPECT_FALSE(store().hasItems());
+    EXPECT_TRUE(store().fetchAllItemsWithoutImageData().empty());
+    // Enough long texts to fill several of the listing's shared blocks, and one longer than a block.
+    std::vector<MainStruct> records;
+    for (int i = 0; i < 400; ++i) {
+        MainStruct record =
+            item("item_" + std::to_string(i), "A title long enough to leave the record " + std::to_string(i));
+        record.description = std::string(i == 7 ? 70000 : 300, static_cast<char>('a' + i % 26));
+        record.isLastAdded = i % 3 == 0;
+        records.push_back(record);
+    }
+    store().saveItems(records);
+    store().setFavorite("item_5", true);
+    store().updateImageData("item_5", platform::Data::fromString("png"), [] {});
+    EXPECT_TRUE(store().hasItems());
+
+    std::vector<MainStruct> full = store().fetchAllItems(), light = store().fetchAllItemsWithoutImageData();
+    ASSERT_EQ(full.size(), 400u);
+    ASSERT_TRUE(full[5].imageData);
+    full[5].imageData.reset();
+    EXPECT_EQ(light, full);
+    EXPECT_EQ(light[7].description.size(), 70000u);
+    EXPECT_TRUE(light[5].isFavorite.value_or(false));
+
+    EXPECT_EQ(store().imageData("item_5"), platform::Data::fromString("png"));
+    EXPECT_FALSE(store().imageData("item_6"));
+    EXPECT_FALSE(store().imageData("missing"));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllCategories, ItemStore,
                          testing::Values(Category::mops, Category::cars, Category::tracks, Category::сartographic),
                          [](const testing::TestParamInfo<Category>& info) {
