@@ -182,7 +182,7 @@ void ModulatedCollectionMappingScreen::startInitialLoad() {
     activityIndicator->setAccessibilityIdentifier("catalog.loading");
     root.addSubview(activityIndicator);
     centerIn(*activityIndicator, root);
-    if (!fetchStoredItems().empty() || dataLoadingInProgress) {
+    if (storeHasItems() || dataLoadingInProgress) {
         reloadFromStore();
         return;
     }
@@ -226,7 +226,7 @@ void ModulatedCollectionMappingScreen::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     notFoundLabel().setHidden(true);
     if (shouldReset) applyFilterAndReload();
-    if (!fetchStoredItems().empty() || dataLoadingInProgress) {
+    if (storeHasItems() || dataLoadingInProgress) {
         activityIndicator->stopAnimating();
     } else {
         dataLoadingInProgress = true;
@@ -299,7 +299,7 @@ void ModulatedCollectionMappingScreen::handleLoadFailure() {
 }
 
 void ModulatedCollectionMappingScreen::reloadContentIfEmpty() {
-    if (!fetchStoredItems().empty() || dataLoadingInProgress) return;
+    if (storeHasItems() || dataLoadingInProgress) return;
     activityIndicator->startAnimating();
     startLoad();
 }
@@ -313,11 +313,9 @@ void ModulatedCollectionMappingScreen::reloadFromStore() {
 
 void ModulatedCollectionMappingScreen::applyFilterAndReload() {
     const EnhancementFilterOptions filter = filterApplied_;
-    const ItemStoreService& itemStore = store();
     accessQueue_->sync([&] {
-        std::vector<MainStruct> shown;
-        for (auto& item : itemStore.fetchAllItems())
-            if (passes(item, filter)) shown.push_back(std::move(item));
+        std::vector<MainStruct> shown = fetchStoredItems();
+        std::erase_if(shown, [filter](const MainStruct& item) { return !passes(item, filter); });
         moppsArrayForDisplaying_ = std::move(shown);
     });
     updateNotFoundLabel();
@@ -408,7 +406,10 @@ void ModulatedCollectionMappingScreen::didSelectItemAt(CollectionView&, const In
 
 Rect ModulatedCollectionMappingScreen::collectionViewFrame() { return collectionView().frame(); }
 
-void ModulatedCollectionMappingScreen::openDetail(const MainStruct& item) {
+void ModulatedCollectionMappingScreen::openDetail(const MainStruct& shownItem) {
+    // The detail screen shows the stored preview bytes, which the shown list leaves in the store.
+    MainStruct item = shownItem;
+    if (!item.imageData) item.imageData = store().imageData(item.id.str());
     auto weak = weakSelf();
     FavoriteCallback onFavoriteStatusChangeCallback = [weak](bool) {
         if (auto screen = weak.lock()) screen->applyFilterAndReload();
@@ -485,7 +486,8 @@ bool ModulatedCollectionMappingScreen::shouldChangeCharactersIn(TextField& field
 }
 
 void ModulatedCollectionMappingScreen::updateSearchResults(const std::string& text) {
-    auto results = titleSearchResults(moppsArrayForDisplaying(), text);
+    std::vector<MainStruct> results;
+    accessQueue_->sync([&] { results = titleSearchResults(moppsArrayForDisplaying_, text); });
     FilteredSearchableDropingDownInterface& dropDown = searchContentView();
     double height = 0;
     if (!results.empty()) {
@@ -537,19 +539,22 @@ void ModulatedCollectionMappingScreen::configurePicture(Cell& cell, const MainSt
         return;
     }
     cell.modImage().setImage(nullptr);  // the indicator runs until the picture is ready
-    if (item.imageData) {
-        decodeStoredPicture(item);
-    } else {
-        startPictureLoad(item);
-    }
+    // A download loop that runs for the item brings its picture; otherwise the stored bytes, if
+    // any, are decoded, and only without them is the picture downloaded.
+    if (pictureLoads_.count(id)) return;
+    decodeStoredPicture(item);
 }
 
 void ModulatedCollectionMappingScreen::decodeStoredPicture(const MainStruct& item) {
     if (!storedPictureDecodes_.insert(item.id.str()).second) return;
     auto weak = weakSelf();
     auto cache = imageCache;
-    pictureDecodingQueue().async([weak, cache, item] {
-        ImagePtr image = Image::fromData(*item.imageData);
+    const ItemStoreService* itemStore = &store();
+    pictureDecodingQueue().async([weak, cache, item, itemStore] {
+        // The shown list carries bytes only for pictures downloaded since it was read; the others
+        // are read from the store here, off the main thread.
+        std::optional<Data> bytes = item.imageData ? item.imageData : itemStore->imageData(item.id.str());
+        ImagePtr image = bytes ? Image::fromData(*bytes) : nullptr;
         if (image) cache->setObject(item.id.str(), image, decodedCost(image));
         RunLoop::main().post([weak, item, image] {
             auto screen = weak.lock();
@@ -559,7 +564,7 @@ void ModulatedCollectionMappingScreen::decodeStoredPicture(const MainStruct& ite
             if (image) {
                 screen->showPictureInVisibleCells(id, image);
             } else if (screen->isShownOnScreen(id)) {
-                screen->startPictureLoad(item);  // the stored bytes make no picture: download it
+                screen->startPictureLoad(item);  // no stored bytes, or none that make a picture
             }
         });
     });

@@ -19,7 +19,8 @@
 // still refreshed.
 //
 // Pictures: from imageCache (decoded pictures by item id, bounded by their decoded size, least
-// recently used first out, emptied on memory pressure), else from the stored bytes, else
+// recently used first out, emptied on memory pressure), else from the stored bytes (read from
+// the store one item at a time, off the main thread: the shown list leaves them out), else
 // downloaded. A download that fails is tried again every 0.5 s, one loop per item id, for as
 // long as a card on screen shows that item.
 //
@@ -175,7 +176,11 @@ public:
 
 private:
     const ItemStoreService& store() const { return services_.store(screenType); }
-    std::vector<MainStruct> fetchStoredItems() const { return store().fetchAllItems(); }
+    // The stored list as the grid needs it: every item without its preview bytes, which are read
+    // one item at a time when a card or the detail screen needs them (a store full of pictures
+    // would otherwise be read whole at every appearance and filter change, and kept in memory).
+    std::vector<MainStruct> fetchStoredItems() const { return store().fetchAllItemsWithoutImageData(); }
+    bool storeHasItems() const { return store().hasItems(); }
     // fetchContent with its time-out.
     void startLoad();
     void loadCalledBack(std::uint64_t load, bool succeeded);

@@ -99,6 +99,7 @@ struct CatalogScreen : ::testing::Test {
         s.makeDetailScreen = [this](EnhancementDetailScreenTypeEnum, const MainStruct& picked,
                                     Screen::FavoriteCallback cb) {
             opened.push_back(picked.id.str());
+            openedWithBytes.push_back(picked.imageData.has_value());
             detailCallback = std::move(cb);
             return std::make_shared<ViewController>();
         };
@@ -142,6 +143,7 @@ struct CatalogScreen : ::testing::Test {
     std::shared_ptr<Screen> screen;
     std::shared_ptr<Window> window;
     std::vector<std::string> opened;
+    std::vector<bool> openedWithBytes;
     Screen::FavoriteCallback detailCallback;
 };
 
@@ -391,6 +393,9 @@ TEST_F(CatalogScreen, StoredBytesAreDecodedOffTheMainThreadWhileTheIndicatorRuns
     EXPECT_EQ(cellOf("a")->modImage().image()->pixelWidth(), 40);
     EXPECT_FALSE(cellOf("a")->modImage().activityIndicator().isAnimating());
     EXPECT_EQ(remote.downloadCount(), 0u);  // no download for stored bytes
+    // The detail screen gets the stored bytes with the item.
+    screen->didSelectItemAt(screen->collectionView(), {0, 0});
+    EXPECT_EQ(openedWithBytes, std::vector<bool>{true});
 }
 
 TEST_F(CatalogScreen, ImageCacheIsBoundedByDecodedSizeAndEmptiedOnMemoryPressure) {
