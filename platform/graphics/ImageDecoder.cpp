@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -74,22 +75,25 @@ cairo_surface_t* decodeJpeg(const Data& bytes) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
-    info.out_color_space = JCS_RGB;
+    // Decoded straight into the surface's pixel order (ARGB32 in native byte order, opaque).
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    info.out_color_space = JCS_EXT_BGRA;
+#else
+    info.out_color_space = JCS_EXT_ARGB;
+#endif
     jpeg_start_decompress(&info);
     int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(error.jump, 1);
+    cairo_surface_flush(surface);
     unsigned char* base = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
     while (info.output_scanline < info.output_height) {
-        int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        auto* out = reinterpret_cast<std::uint32_t*>(base + y * stride);
-        for (int x = 0; x < w; ++x)
-            out[x] =
-                0xFF000000u | (std::uint32_t(row[3 * x]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
+        JSAMPROW rows[4];
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(4, info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = base + (first + i) * stride;
+        jpeg_read_scanlines(&info, rows, count);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
