@@ -361,6 +361,7 @@ std::optional<Size> ModulatedCollectionMappingScreen::sizeForItemAt(CollectionVi
 std::shared_ptr<CollectionViewCell> ModulatedCollectionMappingScreen::cellForItemAt(CollectionView& view,
                                                                                     const IndexPath& indexPath) {
     auto cell = dequeueReusableCell<Cell>(view, indexPath);
+    const std::string shownBefore = cell->modId;
     const auto row = static_cast<std::size_t>(indexPath.item);
     std::optional<MainStruct> found;
     accessQueue_->sync([&] {
@@ -377,6 +378,7 @@ std::shared_ptr<CollectionViewCell> ModulatedCollectionMappingScreen::cellForIte
     cell->favButtonView().setAccessibilityIdentifier("catalog.heart." + id);
     cell->modImage().activityIndicator().setAccessibilityIdentifier("catalog.pictureLoading." + id);
     configurePicture(*cell, item);
+    if (!shownBefore.empty() && shownBefore != id) pictureLeftCard(shownBefore);
 
     auto weak = weakSelf();
     cell->modulatedSelectionMapping_onStateChange = [weak, row](bool isFavorite) {
@@ -546,11 +548,26 @@ void ModulatedCollectionMappingScreen::configurePicture(Cell& cell, const MainSt
 }
 
 void ModulatedCollectionMappingScreen::decodeStoredPicture(const MainStruct& item) {
-    if (!storedPictureDecodes_.insert(item.id.str()).second) return;
+    auto [waiting, added] = storedPictureDecodes_.emplace(item.id.str(), nullptr);
+    if (!added) {
+        waiting->second->store(true);  // a card shows it again before its turn came
+        return;
+    }
+    auto wanted = waiting->second = std::make_shared<std::atomic<bool>>(true);
     auto weak = weakSelf();
     auto cache = imageCache;
     const ItemStoreService* itemStore = &store();
-    pictureDecodingQueue().async([weak, cache, item, itemStore] {
+    pictureDecodingQueue().async([weak, cache, item, itemStore, wanted] {
+        if (!wanted->load()) {
+            // No card shows the item any more; one that shows it again asks again.
+            RunLoop::main().post([weak, item] {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->storedPictureDecodes_.erase(item.id.str());
+                if (screen->isShownOnScreen(item.id.str())) screen->decodeStoredPicture(item);
+            });
+            return;
+        }
         // The shown list carries bytes only for pictures downloaded since it was read; the others
         // are read from the store here, off the main thread.
         std::optional<Data> bytes = item.imageData ? item.imageData : itemStore->imageData(item.id.str());
@@ -626,6 +643,11 @@ bool ModulatedCollectionMappingScreen::showPictureInVisibleCells(const std::stri
         }
     }
     return shown;
+}
+
+void ModulatedCollectionMappingScreen::pictureLeftCard(const std::string& id) {
+    auto decode = storedPictureDecodes_.find(id);
+    if (decode != storedPictureDecodes_.end() && !isShownOnScreen(id)) decode->second->store(false);
 }
 
 bool ModulatedCollectionMappingScreen::isShownOnScreen(const std::string& id) {

@@ -25,10 +25,12 @@
 // long as a card on screen shows that item.
 //
 // Make it with std::make_shared. Main thread only, except where said.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -201,6 +203,8 @@ private:
     // Shows `image` in every card on screen that shows `id`; whether there was one.
     bool showPictureInVisibleCells(const std::string& id, const platform::ImagePtr& image);
     bool isShownOnScreen(const std::string& id);
+    // A card stopped showing `id`: a decode of its stored bytes waiting for no other card is dropped.
+    void pictureLeftCard(const std::string& id);
     // On accessQueue: the item's element gets the bytes (when it is still in the list).
     void storeBytesInList(const std::string& id, std::optional<std::size_t> position, const platform::Data& bytes);
 
@@ -216,9 +220,12 @@ private:
     // Loads that have neither called back nor timed out.
     std::unordered_set<std::uint64_t> pendingLoads_;
     std::uint64_t nextLoad_ = 1;
-    // Item ids whose download loop runs, and those whose stored bytes are being decoded.
+    // Item ids whose download loop runs, and those whose stored bytes wait to be read and decoded
+    // (each with the flag that a card still shows the item: cleared when the last card that
+    // showed it is handed another item, so that a quick scroll does not leave a queue of pictures
+    // nobody will see).
     std::unordered_set<std::string> pictureLoads_;
-    std::unordered_set<std::string> storedPictureDecodes_;
+    std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> storedPictureDecodes_;
 
     // Only ever touched on accessQueue.
     std::vector<MainStruct> moppsArrayForDisplaying_;
