@@ -398,6 +398,40 @@ TEST_F(CatalogScreen, StoredBytesAreDecodedOffTheMainThreadWhileTheIndicatorRuns
     EXPECT_EQ(openedWithBytes, std::vector<bool>{true});
 }
 
+TEST_F(CatalogScreen, StoredPictureOfACardScrolledAwayBeforeItsTurnIsNotDecoded) {
+    std::vector<MainStruct> items;
+    for (int i = 0; i < 40; ++i) {
+        MainStruct stored = item("i" + std::to_string(i), "Item " + std::to_string(i));
+        stored.imageData = pictureBytes();
+        items.push_back(stored);
+    }
+    store().saveItems(items);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Screen::pictureDecodingQueue().async([released] { released.wait(); });
+    show(false);
+    ASSERT_NE(cellOf("i0"), nullptr);
+    // Every card is handed another item before the decoding queue gets to the first ones.
+    screen->collectionView().scrollToItem({0, 39}, CollectionViewScrollPosition::bottom, false);
+    window->layoutIfNeeded();
+    ASSERT_EQ(cellOf("i0"), nullptr);
+    ASSERT_NE(cellOf("i39"), nullptr);
+    release.set_value();
+    Screen::pictureDecodingQueue().sync([] {});
+    settle();
+    EXPECT_FALSE(screen->imageCache->object("i0").has_value());
+    for (Cell* cell : cells()) EXPECT_NE(cell->modImage().image(), nullptr) << cell->modId;
+    EXPECT_EQ(remote.take().size(), 6u);  // the prefetch only: no download for stored bytes
+
+    // Back at the top, the first card's picture is decoded after all.
+    screen->collectionView().scrollToItem({0, 0}, CollectionViewScrollPosition::top, false);
+    window->layoutIfNeeded();
+    Screen::pictureDecodingQueue().sync([] {});
+    settle();
+    ASSERT_NE(cellOf("i0"), nullptr);
+    EXPECT_NE(cellOf("i0")->modImage().image(), nullptr);
+}
+
 TEST_F(CatalogScreen, ImageCacheIsBoundedByDecodedSizeAndEmptiedOnMemoryPressure) {
     show();
     EXPECT_EQ(screen->imageCache->totalCostLimit(), Screen::kImageCacheCostLimit);
