@@ -49,8 +49,8 @@ cairo_surface_t* createImageSurface(int pixelWidth, int pixelHeight) {
     void* start = reinterpret_cast<void*>(aligned);
     ::madvise(start, length, MADV_HUGEPAGE);  // advice only: without huge pages it still works
 
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(start),
-                                                                   CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(start), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
     auto* mapping = new Mapping{start, length};
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &kMappingKey, mapping, unmap) != CAIRO_STATUS_SUCCESS) {
