@@ -109,8 +109,8 @@ std::vector<Picture> paintPictures() {
     democatalog::PreviewPainter painter;
     tjhandle encoder = tjInitCompress();
     std::vector<Picture> pictures;
-    const char* names[] = {"Night Rally", "Coastal Drift", "Turbo Livery", "Vintage Track", "Summer Sound Pack",
-                           "Neon Crowd Pack"};
+    const char* names[] = {"Night Rally",   "Coastal Drift",     "Turbo Livery",
+                           "Vintage Track", "Summer Sound Pack", "Neon Crowd Pack"};
     for (int i = 0; i < kPictures; ++i) {
         democatalog::PreviewRequest request;
         request.title = std::string(names[i % 6]) + " " + std::to_string(i);
@@ -247,15 +247,17 @@ int main(int argc, char** argv) {
     }
     std::size_t jpegBytes = 0, pngBytes = 0;
     for (const Picture& p : pictures) (p.jpeg ? jpegBytes : pngBytes) += p.bytes.size();
-    std::printf("catalog grid of %d items on the phone at 3x, each with a stored %dx%d preview "
-                "(JPEG about %zu KB, PNG about %zu KB; %.0f MB stored in all)\n",
-                kItems, kWidth, kHeight, jpegBytes / (kPictures / 2) / 1024, pngBytes / (kPictures / 2) / 1024,
-                static_cast<double>(storedBytes) / (1 << 20));
+    std::printf(
+        "catalog grid of %d items on the phone at 3x, each with a stored %dx%d preview "
+        "(JPEG about %zu KB, PNG about %zu KB; %.0f MB stored in all)\n",
+        kItems, kWidth, kHeight, jpegBytes / (kPictures / 2) / 1024, pngBytes / (kPictures / 2) / 1024,
+        static_cast<double>(storedBytes) / (1 << 20));
 
     // Decoding, one thread.
     tjhandle decoder = tjInitDecompress();
     std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    const double appJpeg = decodesPerSecond(pictures, true, 1, [](const Data& b) { return Image::fromData(b) != nullptr; });
+    const double appJpeg =
+        decodesPerSecond(pictures, true, 1, [](const Data& b) { return Image::fromData(b) != nullptr; });
     const double turbo = decodesPerSecond(pictures, true, 1, [&](const Data& b) {
         int width = 0, height = 0, subsampling = 0, colourspace = 0;
         if (tjDecompressHeader3(decoder, b.data(), b.size(), &width, &height, &subsampling, &colourspace) != 0)
@@ -263,7 +265,8 @@ int main(int argc, char** argv) {
         pixels.resize(static_cast<std::size_t>(width) * height * 4);
         return tjDecompress2(decoder, b.data(), b.size(), pixels.data(), width, 0, height, TJPF_BGRX, 0) == 0;
     });
-    const double appPng = decodesPerSecond(pictures, false, 1, [](const Data& b) { return Image::fromData(b) != nullptr; });
+    const double appPng =
+        decodesPerSecond(pictures, false, 1, [](const Data& b) { return Image::fromData(b) != nullptr; });
     const double libpng = decodesPerSecond(pictures, false, 1, [&](const Data& b) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -273,9 +276,10 @@ int main(int argc, char** argv) {
         return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
     });
     tjDestroy(decoder);
-    std::printf("pictures decoded per second (one thread): JPEG %.0f, libjpeg-turbo (TurboJPEG, BGRX) %.0f (%.2fx); "
-                "PNG %.0f, libpng (simplified API, BGRA) %.0f (%.2fx)\n",
-                appJpeg, turbo, appJpeg / turbo, appPng, libpng, appPng / libpng);
+    std::printf(
+        "pictures decoded per second (one thread): JPEG %.0f, libjpeg-turbo (TurboJPEG, BGRX) %.0f (%.2fx); "
+        "PNG %.0f, libpng (simplified API, BGRA) %.0f (%.2fx)\n",
+        appJpeg, turbo, appJpeg / turbo, appPng, libpng, appPng / libpng);
 
     // Memory: the whole grid, top to bottom, about a row a frame.
     resetPeakMemory();
@@ -290,10 +294,11 @@ int main(int argc, char** argv) {
         lastItemShown = visible.empty() ? -1 : visible.back().item;
     }
     const double peak = memoryMb("VmHWM");
-    std::printf("peak memory scrolling the whole grid top to bottom (%d frames of 240 pt, last item shown %d): "
-                "%.0f MB (%.0f MB before the screen; goal <= 250 MB, picture cache limit %zu MB)\n",
-                memoryFrames, static_cast<int>(lastItemShown), peak, before,
-                ModulatedCollectionMappingScreen::kImageCacheCostLimit >> 20);
+    std::printf(
+        "peak memory scrolling the whole grid top to bottom (%d frames of 240 pt, last item shown %d): "
+        "%.0f MB (%.0f MB before the screen; goal <= 250 MB, picture cache limit %zu MB)\n",
+        memoryFrames, static_cast<int>(lastItemShown), peak, before,
+        ModulatedCollectionMappingScreen::kImageCacheCostLimit >> 20);
 
     // Frames, from the stored bytes and from pictures decoded in advance.
     Frames fromBytes, decoded;
@@ -312,8 +317,9 @@ int main(int argc, char** argv) {
         shown.frame();
         decoded = shown.scroll(24, frames);
     }
-    std::printf("scrolling at 2,880 pt/s (%zu frames of 24 pt at 120 Hz), ms per frame, elapsed and [main thread CPU]:\n",
-                fromBytes.wall.size());
+    std::printf(
+        "scrolling at 2,880 pt/s (%zu frames of 24 pt at 120 Hz), ms per frame, elapsed and [main thread CPU]:\n",
+        fromBytes.wall.size());
     auto line = [](const char* what, const Frames& f) {
         std::printf("  %-28s p50 %5.2f [%5.2f]  p95 %5.2f [%5.2f]  max %6.2f [%6.2f]\n", what, percentile(f.wall, 0.5),
                     percentile(f.cpu, 0.5), percentile(f.wall, 0.95), percentile(f.cpu, 0.95), percentile(f.wall, 1),
