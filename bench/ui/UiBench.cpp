@@ -1,5 +1,6 @@
 // ui_bench [--frames N] [--layout-only | --draw-only]
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <time.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "app/shell/ScreenAppearance.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Blur.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -53,6 +55,28 @@ Timing median(int runs, const std::function<void()>& work) {
 }
 
 Timing once(const std::function<void()>& work) { return median(1, work); }
+
+// Medians of `runs` timings of each of `works`, taken in turn, so that a busy spell of the
+// machine weighs on all of them alike.
+std::vector<Timing> medians(int runs, const std::vector<std::function<void()>>& works) {
+    std::vector<std::vector<double>> cpu(works.size()), wall(works.size());
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t w = 0; w < works.size(); ++w) {
+            auto t0 = Clock::now();
+            double c0 = cpuMs();
+            works[w]();
+            cpu[w].push_back(cpuMs() - c0);
+            wall[w].push_back(msSince(t0));
+        }
+    }
+    std::vector<Timing> out;
+    for (std::size_t w = 0; w < works.size(); ++w) {
+        std::sort(cpu[w].begin(), cpu[w].end());
+        std::sort(wall[w].begin(), wall[w].end());
+        out.push_back({cpu[w][cpu[w].size() / 2], wall[w][wall[w].size() / 2]});
+    }
+    return out;
+}
 
 std::shared_ptr<View> constrained(std::shared_ptr<View> v) {
     v->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -223,13 +247,204 @@ std::shared_ptr<RootView> cardScreen() {
     return root;
 }
 
+// The card screen's picture drawn by hand with Cairo and Pango, the yardstick of the renderer's
+// full redraw. What a hand-written program keeps between frames is made beforehand: the decoded
+// picture, the background and heart art rasterised at their pixel sizes, the font descriptions
+// and the geometry. Each frame then paints the background, each card's gradient in its rounded
+// shape, its picture scaled into a rounded clip (with the filter given: the renderer takes the
+// bilinear one for this shrink of 0.75), its heart and its wrapped, centred title, and the bar:
+// the frame under it downscaled by four, blurred with the renderer's box blur (platform
+// graphics, no view code), scaled back, tinted, with its title.
+class PlainCairoFrame {
+public:
+    PlainCairoFrame(View& root, cairo_filter_t pictureFilter) : filter_(pictureFilter) {
+        width_ = int(std::ceil(root.bounds().width() * kScale));
+        height_ = int(std::ceil(root.bounds().height() * kScale));
+        frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+        const auto& views = root.subviews();
+        background_ = rasterise(*dynamic_cast<ImageView&>(*views[0]).image(), width_, height_);
+        for (std::size_t i = 1; i < views.size(); ++i) {
+            View& v = *views[i];
+            if (auto* bar = dynamic_cast<VisualEffectView*>(&v)) {
+                bar_ = v.frame();
+                tint_ = bar->effect()->tint();
+                blurRadius_ = bar->effect()->radius();
+                auto& title = dynamic_cast<Label&>(*bar->contentView().subviews()[0]);
+                barTitle_ = {title.text(), title.font().pangoDescription(),
+                             title.frame().offsetBy(v.frame().x(), v.frame().y())};
+                continue;
+            }
+            Card card;
+            card.frame = v.frame();
+            auto& image = dynamic_cast<ImageView&>(*v.subviews()[0]);
+            auto& heart = dynamic_cast<ImageView&>(*v.subviews()[1]);
+            auto& title = dynamic_cast<Label&>(*v.subviews()[2]);
+            card.image = image.frame().offsetBy(card.frame.x(), card.frame.y());
+            card.picture = image.image()->surface();
+            card.heartFrame = heart.frame().offsetBy(card.frame.x(), card.frame.y());
+            card.heart = rasterise(*heart.image(), int(std::lround(card.heartFrame.width() * kScale)),
+                                   int(std::lround(card.heartFrame.height() * kScale)));
+            card.title = {title.text(), title.font().pangoDescription(),
+                          title.frame().offsetBy(card.frame.x(), card.frame.y())};
+            cards_.push_back(std::move(card));
+        }
+    }
+    ~PlainCairoFrame() {
+        for (auto& card : cards_) cairo_surface_destroy(card.heart);
+        cairo_surface_destroy(background_);
+        cairo_surface_destroy(frame_);
+    }
+    PlainCairoFrame(const PlainCairoFrame&) = delete;
+    PlainCairoFrame& operator=(const PlainCairoFrame&) = delete;
+
+    void draw() {
+        cairo_t* cr = cairo_create(frame_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, background_, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, kScale, kScale);
+        for (const Card& card : cards_) {
+            const Rect& f = card.frame;
+            cairo_pattern_t* gradient = cairo_pattern_create_linear(f.minX(), 0, f.maxX(), 0);
+            cairo_pattern_add_color_stop_rgb(gradient, 0, 0x6E / 255.0, 0x4E / 255.0, 0xDD / 255.0);
+            cairo_pattern_add_color_stop_rgb(gradient, 1, 0x9B / 255.0, 0x5A / 255.0, 0xE2 / 255.0);
+            roundedRect(cr, f, 24);
+            cairo_set_source(cr, gradient);
+            cairo_fill(cr);
+            cairo_pattern_destroy(gradient);
+
+            cairo_save(cr);
+            roundedRect(cr, card.image, 16);
+            cairo_clip(cr);
+            cairo_translate(cr, card.image.x(), card.image.y());
+            cairo_scale(cr, card.image.width() / cairo_image_surface_get_width(card.picture),
+                        card.image.height() / cairo_image_surface_get_height(card.picture));
+            cairo_set_source_surface(cr, card.picture, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), filter_);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+
+            cairo_save(cr);
+            cairo_translate(cr, card.heartFrame.x(), card.heartFrame.y());
+            cairo_scale(cr, 1 / kScale, 1 / kScale);
+            cairo_set_source_surface(cr, card.heart, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+
+            drawText(cr, card.title, 3, PANGO_ALIGN_CENTER, {0xFC / 255.0, 0xFA / 255.0, 0xFE / 255.0});
+        }
+        drawBar(cr);
+        drawText(cr, barTitle_, 1, PANGO_ALIGN_LEFT, {1, 1, 1});
+        cairo_destroy(cr);
+        cairo_surface_flush(frame_);
+    }
+
+private:
+    static constexpr double kScale = 3;
+    struct Text {
+        std::string text;
+        const PangoFontDescription* font = nullptr;
+        Rect frame;
+    };
+    struct Card {
+        Rect frame, image, heartFrame;
+        cairo_surface_t* picture = nullptr;
+        cairo_surface_t* heart = nullptr;
+        Text title;
+    };
+    struct Rgb {
+        double r, g, b;
+    };
+
+    static cairo_surface_t* rasterise(const Image& image, int w, int h) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* c = cairo_create(s);
+        image.draw(c, {0, 0, double(w), double(h)});
+        cairo_destroy(c);
+        return s;
+    }
+
+    static void roundedRect(cairo_t* cr, const Rect& r, double radius) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+        cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+        cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+        cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+
+    static void drawText(cairo_t* cr, const Text& t, int lines, PangoAlignment align, Rgb color) {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        pango_layout_set_font_description(layout, t.font);
+        pango_layout_set_text(layout, t.text.c_str(), int(t.text.size()));
+        pango_layout_set_width(layout, int(t.frame.width() * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, -lines);
+        pango_layout_set_alignment(layout, align);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        cairo_set_source_rgb(cr, color.r, color.g, color.b);
+        cairo_move_to(cr, t.frame.x(), t.frame.y() + std::max(0.0, (t.frame.height() - h) / 2));
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    }
+
+    void drawBar(cairo_t* cr) {
+        constexpr int kDown = 4;
+        int x0 = int(bar_.minX() * kScale), y0 = int(bar_.minY() * kScale);
+        int x1 = int(std::ceil(bar_.maxX() * kScale)), y1 = int(std::ceil(bar_.maxY() * kScale));
+        int sw = (x1 - x0 + kDown - 1) / kDown, sh = (y1 - y0 + kDown - 1) / kDown;
+        cairo_surface_flush(frame_);
+        cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+        cairo_t* sc = cairo_create(small);
+        cairo_scale(sc, 1.0 / kDown, 1.0 / kDown);
+        cairo_set_source_surface(sc, frame_, -x0, -y0);
+        cairo_pattern_set_extend(cairo_get_source(sc), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(sc), CAIRO_FILTER_FAST);
+        cairo_paint(sc);
+        cairo_destroy(sc);
+        Blur::boxBlur(small, std::max(1, int(std::lround(blurRadius_ * kScale / kDown / 3))));
+        cairo_save(cr);
+        cairo_rectangle(cr, bar_.x(), bar_.y(), bar_.width(), bar_.height());
+        cairo_clip(cr);
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, x0, y0);
+        cairo_scale(cr, kDown, kDown);
+        cairo_set_source_surface(cr, small, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_rectangle(cr, bar_.x(), bar_.y(), bar_.width(), bar_.height());
+        cairo_set_source_rgba(cr, tint_.red, tint_.green, tint_.blue, tint_.alpha);
+        cairo_fill(cr);
+        cairo_surface_destroy(small);
+    }
+
+    cairo_filter_t filter_;
+    int width_ = 0, height_ = 0;
+    cairo_surface_t* frame_ = nullptr;
+    cairo_surface_t* background_ = nullptr;
+    std::vector<Card> cards_;
+    Rect bar_;
+    Color tint_;
+    double blurRadius_ = 0;
+    Text barTitle_;
+};
+
 void drawBench(int frames) {
     auto root = cardScreen();
+    PlainCairoFrame plain(*root, CAIRO_FILTER_BILINEAR);
+    PlainCairoFrame plainGood(*root, CAIRO_FILTER_GOOD);
     Renderer full(3);
     full.setCachingEnabled(false);
     Renderer cached(3);
     cached.render(*root);  // fills the caches
-    Timing fullMs = median(frames, [&] { full.render(*root); });
+    auto taken = medians(frames, {[&] { plain.draw(); }, [&] { plainGood.draw(); }, [&] { full.render(*root); }});
+    Timing plainMs = taken[0], plainGoodMs = taken[1], fullMs = taken[2];
     Timing cachedMs = median(frames, [&] { cached.render(*root); });
     // One card's title changes each frame: that view alone is drawn again.
     auto* label = dynamic_cast<Label*>(root->subviews()[1]->subviews()[2].get());
@@ -240,9 +455,16 @@ void drawBench(int frames) {
     });
     std::printf("drawing, 8 picture cards + blurred bar, phone at 3x   cpu ms    wall ms   (per frame, median of %d)\n",
                 frames);
-    std::printf("  full redraw                                %8.2f   %8.2f\n", fullMs.cpu, fullMs.wall);
+    std::printf("  the same picture by plain Cairo calls      %8.2f   %8.2f  (blur included)\n", plainMs.cpu,
+                plainMs.wall);
+    std::printf("  the same by plain Cairo, \"good\" filter     %8.2f   %8.2f  (pictures by box convolution)\n",
+                plainGoodMs.cpu, plainGoodMs.wall);
+    std::printf("  full redraw                                %8.2f   %8.2f  (%.2fx plain Cairo)\n", fullMs.cpu,
+                fullMs.wall, fullMs.cpu / plainMs.cpu);
     std::printf("  composite from cached content              %8.2f   %8.2f\n", cachedMs.cpu, cachedMs.wall);
     std::printf("  composite, one card's title changed        %8.2f   %8.2f\n", oneChangeMs.cpu, oneChangeMs.wall);
+    std::printf("  goal: full redraw <= 1.5x plain Cairo (cpu): %s\n",
+                fullMs.cpu <= 1.5 * plainMs.cpu ? "met" : "NOT met");
     std::printf("  goal <= 8 ms per frame (cached composite, cpu): %s\n", cachedMs.cpu <= 8 ? "met" : "NOT met");
 }
 

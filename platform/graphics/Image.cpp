@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -102,6 +103,18 @@ ImagePtr Image::withTintColor(const Color& color) const {
 
 namespace {
 
+// The filter for a raster picture under the current transform of `cr`. Down to half size every
+// source pixel still weighs in a bilinear sample, which costs a fraction of Cairo's box
+// convolution (its "good" filter convolves from a shrink to 0.75 on, and that convolution was
+// most of a frame of picture cards); smaller sizes take the convolution, which averages the
+// pixels a bilinear sample would skip.
+cairo_filter_t pictureFilter(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
+    return sx < 0.5 || sy < 0.5 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
+}
+
 // Draws the badge and the picture of `c` into `rect` (user space of `cr`).
 void drawContent(cairo_t* cr, const Image::Content& c, const Rect& rect, Size size) {
     Rect inner = rect;
@@ -133,7 +146,7 @@ void drawContent(cairo_t* cr, const Image::Content& c, const Rect& rect, Size si
         cairo_translate(cr, inner.x(), inner.y());
         cairo_scale(cr, inner.width() / pw, inner.height() / ph);
         cairo_set_source_surface(cr, c.raster, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_filter(cairo_get_source(cr), pictureFilter(cr));
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_paint(cr);
         cairo_restore(cr);
