@@ -156,6 +156,36 @@ TEST_F(DemoCatalogTest, RefusesAFolderItDidNotMake) {
     EXPECT_EQ(readFile(foreign / "notes.txt"), "keep me");
 }
 
+// A count past what the word lists can name (maps have 140 titles): every category gets exactly
+// that many distinct items, and every item a picture, painted or shared.
+TEST_F(DemoCatalogTest, ACountPastTheWordListsGivesThatManyDistinctItems) {
+    auto options = testOptions();
+    options.items = 1000;
+    options.distinctPictures = 3;
+    auto result = democatalog::generateDemoCatalog(base_ / "large", options);
+    ASSERT_TRUE(result.ok) << result.error;
+    for (auto category : velmora::allCategories) {
+        auto name = std::string(velmora::categoryName(category));
+        SCOPED_TRACE(name);
+        auto folder = base_ / "large" / name;
+        auto decoded = velmora::decodeItems(category, readFile(folder / "content.json"));
+        ASSERT_TRUE(decoded) << decoded.error().description();
+        const auto& items = decoded.value();
+        ASSERT_EQ(items.size(), 1000u);
+        EXPECT_EQ(result.items[static_cast<int>(category)], 1000);
+        std::set<std::string> titles, ids, pictures;
+        for (const auto& item : items) {
+            titles.insert(item.title);
+            ids.insert(item.id);
+            pictures.insert(readFile(folder / item.image.view()));
+        }
+        EXPECT_EQ(titles.size(), 1000u);
+        EXPECT_EQ(ids.size(), 1000u);
+        EXPECT_EQ(pictures.size(), 3u);
+        EXPECT_EQ(pictures.begin()->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+}
+
 TEST(DemoCatalogText, SlugsAreFileNameSafe) {
     EXPECT_EQ(democatalog::slugify("Kestrel Strada RS '92"), "kestrel_strada_rs_92");
     EXPECT_EQ(democatalog::slugify("Lake Varna Circuit (Night)"), "lake_varna_circuit_night");

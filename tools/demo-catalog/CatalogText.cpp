@@ -177,10 +177,17 @@ std::vector<DemoItem> makeItems(EnhancementDetailScreenTypeEnum category, int co
     std::vector<DemoItem> items;
     std::set<std::string> titles;
     std::set<std::string> slugs;
+    // Once the word lists run short (catalogs of thousands), a title drawn again is numbered.
+    int collisions = 0;
     while (static_cast<int>(items.size()) < count) {
         auto title = makeTitle(category, random);
+        if (collisions >= 20) title += " " + std::to_string(items.size() + 1);
         auto slug = slugify(title);
-        if (!titles.insert(title).second || !slugs.insert(slug).second) continue;
+        if (!titles.insert(title).second || !slugs.insert(slug).second) {
+            ++collisions;
+            continue;
+        }
+        collisions = 0;
         DemoItem item;
         item.slug = slug;
         item.title = title;

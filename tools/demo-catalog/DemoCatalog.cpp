@@ -45,6 +45,14 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+// A second name for `from`: a hard link, else a copy.
+bool linkOrCopy(const fs::path& from, const fs::path& to) {
+    std::error_code code;
+    fs::create_hard_link(from, to, code);
+    if (!code) return true;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
+}
+
 std::string key(std::string_view name) { return std::string(name); }
 
 std::string readme(const DemoItem& item, std::string_view category) {
@@ -66,14 +74,24 @@ bool writeItemFiles(const fs::path& folder, std::string_view category, const std
     std::string caption;
     for (char c : category) caption.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     PreviewPainter painter;
+    const size_t painted = options.distinctPictures > 0 ? static_cast<size_t>(options.distinctPictures) : items.size();
     for (size_t index = 0; index < items.size(); ++index) {
         const auto& item = items[index];
         SeededRandom random(seed ^ (0x51ED270B27AB1ULL * (index + 1)));
-        PreviewRequest request{item.title, caption, random.next(), options.pictureWidth, options.pictureHeight};
-        auto png = painter.paintPng(request);
-        if (png.empty() || !writeFile(folder / (item.slug + ".png"), png)) {
-            error = "cannot write the picture of " + item.slug;
-            return false;
+        const auto picture = folder / (item.slug + ".png");
+        if (index < painted) {
+            PreviewRequest request{item.title, caption, random.next(), options.pictureWidth, options.pictureHeight};
+            auto png = painter.paintPng(request);
+            if (png.empty() || !writeFile(picture, png)) {
+                error = "cannot write the picture of " + item.slug;
+                return false;
+            }
+        } else {
+            random.next();  // the same draws as a painted picture takes
+            if (!linkOrCopy(folder / (items[index % painted].slug + ".png"), picture)) {
+                error = "cannot write the picture of " + item.slug;
+                return false;
+            }
         }
         auto zip = makeZip({{item.slug + "/readme.txt", readme(item, category)},
                             {item.slug + "/" + std::string(category) + ".ini", dataFile(item, category, random)}});
@@ -102,7 +120,8 @@ GenerationResult generateDemoCatalog(const fs::path& out, const GeneratorOptions
         auto ordinal = static_cast<int>(category);
         auto name = velmora::categoryName(category);
         SeededRandom random(master.next());
-        auto items = makeItems(category, random.range(options.minItems, options.maxItems), random);
+        const int count = random.range(options.minItems, options.maxItems);
+        auto items = makeItems(category, options.items > 0 ? options.items : count, random);
 
         auto folder = out / std::string(name);
         fs::create_directories(folder, code);

@@ -12,6 +12,12 @@ struct GeneratorOptions {
     std::uint64_t seed = 1;
     int minItems = 40;  // per category
     int maxItems = 60;
+    // Items per category when above 0, instead of a count between minItems and maxItems.
+    int items = 0;
+    // When above 0, only this many pictures per category are painted; the others are the same
+    // files under the other items' names (hard links where the file system allows), so that a
+    // catalog of many thousand items is written in seconds.
+    int distinctPictures = 0;
     int minServers = 24;
     int maxServers = 32;
     int pictureWidth = 600;

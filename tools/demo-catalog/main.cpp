@@ -10,6 +10,15 @@
 int main(int argc, char** argv) {
     std::string out;
     democatalog::GeneratorOptions options;
+    constexpr const char* usage = "usage: velmora-demo-catalog --out DIR [--seed N] [--items N [--pictures N]]\n";
+    // A count from 1 to 1,000,000; false when the text is not one.
+    auto count = [](const char* text, int& into) {
+        char* end = nullptr;
+        const long long value = std::strtoll(text, &end, 10);
+        if (*end || end == text || value < 1 || value > 1000000) return false;
+        into = static_cast<int>(value);
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--out" && i + 1 < argc) {
@@ -21,13 +30,18 @@ int main(int argc, char** argv) {
                 std::cerr << "velmora-demo-catalog: --seed takes a number\n";
                 return 2;
             }
+        } else if ((option == "--items" || option == "--pictures") && i + 1 < argc) {
+            if (!count(argv[++i], option == "--items" ? options.items : options.distinctPictures)) {
+                std::cerr << "velmora-demo-catalog: " << option << " takes a count from 1 to 1000000\n";
+                return 2;
+            }
         } else {
-            std::cerr << "usage: velmora-demo-catalog --out DIR [--seed N]\n";
+            std::cerr << usage;
             return 2;
         }
     }
     if (out.empty()) {
-        std::cerr << "usage: velmora-demo-catalog --out DIR [--seed N]\n";
+        std::cerr << usage;
         return 2;
     }
     auto started = std::chrono::steady_clock::now();
