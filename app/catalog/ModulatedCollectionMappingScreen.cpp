@@ -224,6 +224,7 @@ void ModulatedCollectionMappingScreen::layoutScreen() {
 
 void ModulatedCollectionMappingScreen::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    imageCache->setTotalCostLimit(kImageCacheCostLimit);
     notFoundLabel().setHidden(true);
     if (shouldReset) applyFilterAndReload();
     if (storeHasItems() || dataLoadingInProgress) {
@@ -244,6 +245,12 @@ void ModulatedCollectionMappingScreen::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     if (popoverViewHandlerInstance) popoverViewHandlerInstance->hidePopover();
     tobBarScreenView()->showTitleMode();
+}
+
+void ModulatedCollectionMappingScreen::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    // Four catalog screens live as long as the app: only the one shown keeps a full cache.
+    imageCache->setTotalCostLimit(kHiddenImageCacheCostLimit);
 }
 
 // ---- Loading

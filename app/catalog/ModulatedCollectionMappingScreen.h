@@ -95,8 +95,10 @@ public:
 
     static constexpr const char* kAccessQueueLabel =
         "com.vevereved.newbrelvik.ModulatedCollectionMappingScreen.accessQueue";
-    // About 100 MB of decoded pictures.
+    // About 100 MB of decoded pictures while the screen is shown; once it is gone (another tab),
+    // the least recently used go down to about 24 MB, which keeps what its cards showed.
     static constexpr std::size_t kImageCacheCostLimit = std::size_t{100} << 20;
+    static constexpr std::size_t kHiddenImageCacheCostLimit = std::size_t{24} << 20;
     static constexpr double kLoadTimeout = 20.0;       // seconds
     static constexpr double kPictureRetryDelay = 0.5;  // seconds
     static constexpr std::size_t kPrefetchCount = 6;
@@ -129,6 +131,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // Grid.
     int numberOfItemsInSection(platform::CollectionView&, int section) override;

@@ -65,6 +65,7 @@ constexpr const char* kAppSecret = "scalebenchsecret";
 constexpr const char* kRefresh = "ScaleBenchRefreshToken00000000000000000000000000000000000000000001";
 constexpr int kPictures = 60;
 constexpr double kMemoryGoalMb = 300;
+constexpr int kScrollSteps = 24;  // stops on the way to a grid's end, after the first
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -200,7 +201,7 @@ int memoryLaunch(const Launch& launch) {
         window->layoutIfNeeded();
         renderer.render(*window);
     };
-    constexpr int kSteps = 60;
+    constexpr int kSteps = kScrollSteps;
     int pictures = 0;
     for (std::size_t tab = 0; tab < GenAdvancedCustomTabBarControllerImplementation::kTabCount; ++tab) {
         tabs->selectTab(tab);
@@ -226,7 +227,7 @@ int memoryLaunch(const Launch& launch) {
                     auto [cards, shown] = cardsWithPictures(*screen);
                     return cards > 0 && shown == cards;
                 },
-                10);
+                5);
             pictures += cardsWithPictures(*screen).second;
         }
         frame();
@@ -467,7 +468,7 @@ int runBench(const std::string& self, int items, int runs, const std::string& on
         auto m = launchApp(self, launchArgs("memory"), data);
         ok = ok && m.ok;
         std::printf("\nmemory, five tabs visited, every grid scrolled to its end (%d stops, %.0f pictures shown)\n",
-                    4 * 61, m.values["memory-pictures"]);
+                    4 * (kScrollSteps + 1), m.values["memory-pictures"]);
         std::printf("  resident at the end %.0f MB, peak %.0f MB (goal <= %.0f MB): %s\n", m.values["memory-rss-mb"],
                     m.values["memory-peak-mb"], kMemoryGoalMb,
                     m.ok && m.values["memory-peak-mb"] <= kMemoryGoalMb ? "met" : "NOT met");

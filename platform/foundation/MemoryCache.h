@@ -1,6 +1,6 @@
 #pragma once
 // A thread-safe in-memory cache with a count limit and a total-cost limit (0: no limit).
-// When a limit is passed, the least recently used entries go first. A cache made with
+// When a limit is passed, the least recently used entries go first; the cost limit may change. A cache made with
 // EvictionOnMemoryPressure::yes also empties itself whenever MemoryPressure reports.
 #include <cstddef>
 #include <list>
@@ -64,7 +64,16 @@ public:
         std::lock_guard lock(mutex_);
         return order_.size();
     }
-    std::size_t totalCostLimit() const { return costLimit_; }
+    std::size_t totalCostLimit() const {
+        std::lock_guard lock(mutex_);
+        return costLimit_;
+    }
+    // A new cost limit (0: none); a lower one evicts the least recently used entries at once.
+    void setTotalCostLimit(std::size_t limit) {
+        std::lock_guard lock(mutex_);
+        costLimit_ = limit;
+        while (!order_.empty() && costLimit_ && totalCost_ > costLimit_) eraseLocked(std::prev(order_.end()));
+    }
     std::size_t totalCost() const {
         std::lock_guard lock(mutex_);
         return totalCost_;
@@ -84,7 +93,7 @@ private:
     }
 
     const std::size_t countLimit_;
-    const std::size_t costLimit_;
+    std::size_t costLimit_;  // GUARDED_BY(mutex_)
     mutable std::mutex mutex_;
     std::list<Entry> order_;                         // GUARDED_BY(mutex_), most recent first
     std::unordered_map<Key, Iterator, Hash> index_;  // GUARDED_BY(mutex_)

@@ -267,6 +267,14 @@ void View::removeFromSuperview() {
 void View::setSuperview(View* superview) { superview_ = superview; }
 
 void View::notifyMovedToWindow(RootView* window) {
+    if (window_ && !window) {
+        // Out of every window (a tab not shown, a screen dismissed), the kept drawings are memory
+        // held for nothing; the view is drawn afresh when it is shown again.
+        renderState_.cache.reset();
+        renderState_.contentDirty = true;
+        renderState_.subtreeCache.reset();
+        renderState_.subtreeDirty = true;
+    }
     window_ = window;
     for (auto& sub : subviews_) sub->notifyMovedToWindow(window);
     didMoveToWindow();

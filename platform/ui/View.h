@@ -332,6 +332,7 @@ public:
     Color presentationBackgroundColor() const;
 
     // ---- For the renderer and the layout engine.
+    // The renderer's kept drawings; dropped when the view leaves its window.
     struct RenderState {
         std::shared_ptr<void> cache;  // the renderer's cached content surface
         bool contentDirty = true;

@@ -438,6 +438,19 @@ TEST_F(CatalogScreen, ImageCacheIsBoundedByDecodedSizeAndEmptiedOnMemoryPressure
     screen->imageCache->setObject("a", Image::fromData(pictureBytes()), 8 * 6 * 4);
     MemoryPressure::shared().report();
     EXPECT_EQ(screen->imageCache->count(), 0u);
+
+    // Gone from the window (another tab shown), the screen keeps only its most recent pictures.
+    const std::size_t megabyte = std::size_t{1} << 20;
+    for (int i = 0; i < 40; ++i) screen->imageCache->setObject("p" + std::to_string(i), nullptr, megabyte);
+    window->setRootViewController(std::make_shared<ViewController>());
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->imageCache->totalCostLimit(), Screen::kHiddenImageCacheCostLimit);
+    EXPECT_LE(screen->imageCache->totalCost(), Screen::kHiddenImageCacheCostLimit);
+    EXPECT_TRUE(screen->imageCache->object("p39"));
+    EXPECT_FALSE(screen->imageCache->object("p0"));
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->imageCache->totalCostLimit(), Screen::kImageCacheCostLimit);
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ TEST(MemoryCacheTest, LeastRecentlyUsedGoesFirstUnderCountAndCostLimits) {
     EXPECT_FALSE(byCost.object("small"));
     EXPECT_EQ(byCost.object("big"), 3);
 
+    // A lower limit evicts at once, least recently used first; a higher one evicts nothing.
+    byCost.setObject("tiny", 5, 5);  // big 50, more 40, tiny 5
+    EXPECT_EQ(byCost.object("big"), 3);
+    byCost.setTotalCostLimit(60);
+    EXPECT_EQ(byCost.totalCostLimit(), 60u);
+    EXPECT_FALSE(byCost.object("more"));
+    EXPECT_FALSE(byCost.object("tiny"));
+    EXPECT_EQ(byCost.object("big"), 3);
+    byCost.setTotalCostLimit(100);
+    EXPECT_EQ(byCost.totalCost(), 50u);
+
     byCost.removeAllObjects();
     EXPECT_EQ(byCost.count(), 0u);
     EXPECT_EQ(byCost.totalCost(), 0u);

@@ -6,6 +6,7 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/RootView.h"
 #include "platform/ui/VisualEffectView.h"
 
 using namespace platform;
@@ -120,6 +121,32 @@ TEST(Drawing, WhatAnOpaqueScreenCoversIsLeftOutAndTheFrameStaysTheSame) {
     top->setFrame({0, 0, 200, 199.9});
     expectLikeSnapshot(renderer.render(*root));
     EXPECT_EQ(renderer.lastFrameStats().viewsCovered, 2);
+}
+
+// A view tree taken out of its window (a tab not shown) lets its kept drawings go, and is
+// drawn afresh, alike, when it comes back.
+TEST(Drawing, KeptDrawingsGoWhenTheViewLeavesItsWindow) {
+    auto window = View::make<RootView>(Device::phone());
+    auto card = box({10, 10, 100, 100}, Color::rgba(0, 0, 1));
+    card->layer().setCornerRadius(12);
+    card->setClipsToBounds(true);
+    card->addSubview(box({10, 10, 20, 20}, Color::rgba(0, 1, 0)));
+    window->addSubview(card);
+    Renderer renderer(2);
+    renderer.render(*window);
+    const Color before = renderer.render(*window).pixelAtPoint({25, 25});
+    ASSERT_NE(card->renderState().cache, nullptr);
+    ASSERT_NE(card->renderState().subtreeCache, nullptr);
+
+    card->removeFromSuperview();
+    EXPECT_EQ(card->renderState().cache, nullptr);
+    EXPECT_EQ(card->renderState().subtreeCache, nullptr);
+    EXPECT_EQ(card->subviews()[0]->renderState().cache, nullptr);
+
+    window->addSubview(card);
+    renderer.render(*window);
+    EXPECT_GT(renderer.lastFrameStats().contentsDrawn, 0);
+    expectNear(renderer.render(*window).pixelAtPoint({25, 25}), before);
 }
 
 TEST(Drawing, TextTemplateImagesMirroringAndBlur) {
