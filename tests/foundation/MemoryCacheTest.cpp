@@ -30,8 +30,8 @@ TEST(MemoryCacheTest, LeastRecentlyUsedGoesFirstUnderCountAndCostLimits) {
     // A lower limit evicts at once, least recently used first; a higher one evicts nothing.
     byCost.setObject("tiny", 5, 5);  // big 50, more 40, tiny 5
     EXPECT_EQ(byCost.object("big"), 3);
-    byCost.setTotalCostLimit(60);
-    EXPECT_EQ(byCost.totalCostLimit(), 60u);
+    byCost.setTotalCostLimit(50);
+    EXPECT_EQ(byCost.totalCostLimit(), 50u);
     EXPECT_FALSE(byCost.object("more"));
     EXPECT_FALSE(byCost.object("tiny"));
     EXPECT_EQ(byCost.object("big"), 3);
