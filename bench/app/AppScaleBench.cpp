@@ -266,15 +266,11 @@ int previewsLaunch(const Launch& launch) {
     auto window = View::make<Window>(tall);
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
-    // The load asks for the pictures of the cards in its first frame; wait for it, then start
-    // the clock on a grid whose cards ask for every picture again.
+    // The clock starts when the grid has its items, before its first layout: that layout makes
+    // the cards, and each asks for its picture.
     if (!runMainLoopUntil([&] { return shownItems(*screen) >= std::size_t(launch.items); }, 120)) return 1;
-    window->layoutIfNeeded();
-    runMainLoopUntil([&] { return session.allTasks().empty(); }, 60);
-    screen->imageCache->removeAllObjects();
     const auto before = session.statistics();
     const auto start = Clock::now();
-    screen->collectionView().reloadData();
     window->layoutIfNeeded();
     auto [cards, ignored] = cardsWithPictures(*screen);
     (void)ignored;
