@@ -249,8 +249,19 @@ void ModulatedCollectionMappingScreen::viewWillDisappear(bool animated) {
 
 void ModulatedCollectionMappingScreen::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
-    // Four catalog screens live as long as the app: only the one shown keeps a full cache.
-    imageCache->setTotalCostLimit(kHiddenImageCacheCostLimit);
+    // Four catalog screens live as long as the app: only the one shown keeps a full cache. A
+    // hidden one keeps the pictures its cards show, to show them again at once, and lets the
+    // others go (they are decoded again from the stored bytes when needed).
+    std::size_t shown = 0;
+    if (collectionView_) {
+        for (const auto& visible : collectionView_->visibleCells()) {
+            auto* cell = dynamic_cast<Cell*>(visible.get());
+            if (!cell) continue;
+            // Looked up, the picture becomes one of the most recently used: it stays.
+            if (auto image = imageCache->object(cell->modId); image && *image) shown += decodedCost(*image);
+        }
+    }
+    imageCache->setTotalCostLimit(std::clamp<std::size_t>(shown, 1, kHiddenImageCacheCostLimit));
 }
 
 // ---- Loading
@@ -621,9 +632,10 @@ void ModulatedCollectionMappingScreen::finishPictureLoad(const MainStruct& item,
         showPictureInVisibleCells(id, image);
         const ItemStoreService* itemStore = &store();
         accessQueue_->async([this, id, data = std::move(*bytes), itemStore] {
-            storeBytesInList(id, std::nullopt, data);
+            bool stored = false;
+            itemStore->updateImageData(id, data, [&stored] { stored = true; });
+            if (!stored) storeBytesInList(id, std::nullopt, data);
             updateNotFoundLabel();
-            itemStore->updateImageData(id, data, [] {});
         });
         return;
     }
@@ -690,13 +702,16 @@ void ModulatedCollectionMappingScreen::prefetchPreviewImages() {
                                            ImagePtr image = Image::fromData(*bytes);
                                            if (!image) return;
                                            cache->setObject(id, image, decodedCost(image));
-                                           itemStore->updateImageData(id, *bytes, [] {});
-                                           RunLoop::main().post([weak, id, position, data = *bytes] {
+                                           bool stored = false;
+                                           itemStore->updateImageData(id, *bytes, [&stored] { stored = true; });
+                                           std::optional<Data> unstored;
+                                           if (!stored) unstored = std::move(bytes);
+                                           RunLoop::main().post([weak, id, position, unstored] {
                                                auto screen = weak.lock();
                                                if (!screen) return;
                                                ModulatedCollectionMappingScreen* self = screen.get();
-                                               self->accessQueue_->async([self, id, position, data] {
-                                                   self->storeBytesInList(id, position, data);
+                                               self->accessQueue_->async([self, id, position, unstored] {
+                                                   if (unstored) self->storeBytesInList(id, position, *unstored);
                                                    self->updateNotFoundLabel();
                                                });
                                                CollectionView& grid = self->collectionView();

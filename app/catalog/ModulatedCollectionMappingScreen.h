@@ -96,7 +96,7 @@ public:
     static constexpr const char* kAccessQueueLabel =
         "com.vevereved.newbrelvik.ModulatedCollectionMappingScreen.accessQueue";
     // About 100 MB of decoded pictures while the screen is shown; once it is gone (another tab),
-    // the least recently used go down to about 24 MB, which keeps what its cards showed.
+    // it keeps the pictures its cards show and no more (at most about 24 MB).
     static constexpr std::size_t kImageCacheCostLimit = std::size_t{100} << 20;
     static constexpr std::size_t kHiddenImageCacheCostLimit = std::size_t{24} << 20;
     static constexpr double kLoadTimeout = 20.0;       // seconds
@@ -208,7 +208,8 @@ private:
     bool isShownOnScreen(const std::string& id);
     // A card stopped showing `id`: a decode of its stored bytes waiting for no other card is dropped.
     void pictureLeftCard(const std::string& id);
-    // On accessQueue: the item's element gets the bytes (when it is still in the list).
+    // On accessQueue: the item's element gets the bytes (when it is still in the list). Only for
+    // bytes the store did not take: the list otherwise leaves them in the store.
     void storeBytesInList(const std::string& id, std::optional<std::size_t> position, const platform::Data& bytes);
 
     Services services_;

@@ -433,21 +433,40 @@ TEST_F(CatalogScreen, StoredPictureOfACardScrolledAwayBeforeItsTurnIsNotDecoded)
 }
 
 TEST_F(CatalogScreen, ImageCacheIsBoundedByDecodedSizeAndEmptiedOnMemoryPressure) {
+    std::vector<MainStruct> items;
+    for (int i = 0; i < 40; ++i) {
+        MainStruct stored = item("i" + std::to_string(i), "Item " + std::to_string(i));
+        stored.imageData = pictureBytes(40, 30);
+        items.push_back(stored);
+    }
+    store().saveItems(items);
     show();
     EXPECT_EQ(screen->imageCache->totalCostLimit(), Screen::kImageCacheCostLimit);
     screen->imageCache->setObject("a", Image::fromData(pictureBytes()), 8 * 6 * 4);
     MemoryPressure::shared().report();
     EXPECT_EQ(screen->imageCache->count(), 0u);
 
-    // Gone from the window (another tab shown), the screen keeps only its most recent pictures.
+    // The cards show their pictures again; then pictures of cards long gone, used since.
+    screen->collectionView().reloadData();
+    window->layoutIfNeeded();
+    Screen::pictureDecodingQueue().sync([] {});
+    settle();
+    std::size_t shownCost = 0;
+    for (Cell* cell : cells()) {
+        ASSERT_NE(cell->modImage().image(), nullptr) << cell->modId;
+        shownCost += 40 * 30 * 4;
+    }
+    ASSERT_GT(shownCost, 0u);
     const std::size_t megabyte = std::size_t{1} << 20;
     for (int i = 0; i < 40; ++i) screen->imageCache->setObject("p" + std::to_string(i), nullptr, megabyte);
+
+    // Gone from the window (another tab shown), the screen keeps what its cards show, no more.
     window->setRootViewController(std::make_shared<ViewController>());
     window->layoutIfNeeded();
-    EXPECT_EQ(screen->imageCache->totalCostLimit(), Screen::kHiddenImageCacheCostLimit);
-    EXPECT_LE(screen->imageCache->totalCost(), Screen::kHiddenImageCacheCostLimit);
-    EXPECT_TRUE(screen->imageCache->object("p39"));
-    EXPECT_FALSE(screen->imageCache->object("p0"));
+    EXPECT_EQ(screen->imageCache->totalCostLimit(), shownCost);
+    EXPECT_EQ(screen->imageCache->totalCost(), shownCost);
+    EXPECT_FALSE(screen->imageCache->object("p39"));
+    for (Cell* cell : cells()) EXPECT_TRUE(screen->imageCache->object(cell->modId)) << cell->modId;
     window->setRootViewController(screen);
     window->layoutIfNeeded();
     EXPECT_EQ(screen->imageCache->totalCostLimit(), Screen::kImageCacheCostLimit);
