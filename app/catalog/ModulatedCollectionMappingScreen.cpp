@@ -322,6 +322,17 @@ void ModulatedCollectionMappingScreen::reloadContentIfEmpty() {
     startLoad();
 }
 
+std::vector<MainStruct> ModulatedCollectionMappingScreen::fetchStoredItems() {
+    const ItemStoreService& itemStore = store();
+    const std::uint64_t stamp = itemStore.changeStamp();
+    if (storedListingStore_ != &itemStore || storedListingStamp_ != stamp) {
+        storedListing_ = itemStore.fetchAllItemsWithoutImageData();
+        storedListingStore_ = &itemStore;
+        storedListingStamp_ = stamp;
+    }
+    return storedListing_;
+}
+
 void ModulatedCollectionMappingScreen::reloadFromStore() {
     mopssCollectiForSaveChanging = fetchStoredItems();
     accessQueue_->sync([&] { moppsArrayForDisplaying_ = mopssCollectiForSaveChanging; });

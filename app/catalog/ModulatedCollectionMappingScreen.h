@@ -184,7 +184,9 @@ private:
     // The stored list as the grid needs it: every item without its preview bytes, which are read
     // one item at a time when a card or the detail screen needs them (a store full of pictures
     // would otherwise be read whole at every appearance and filter change, and kept in memory).
-    std::vector<MainStruct> fetchStoredItems() const { return store().fetchAllItemsWithoutImageData(); }
+    // A store unchanged since the last listing is not read again: a first appearance asks three
+    // times in a row. Main thread, or accessQueue entered synchronously from it.
+    std::vector<MainStruct> fetchStoredItems();
     bool storeHasItems() const { return store().hasItems(); }
     // fetchContent with its time-out.
     void startLoad();
@@ -230,6 +232,10 @@ private:
     // nobody will see).
     std::unordered_set<std::string> pictureLoads_;
     std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> storedPictureDecodes_;
+    // The last listing of a store and the store's change stamp taken before it was read.
+    std::vector<MainStruct> storedListing_;
+    const ItemStoreService* storedListingStore_ = nullptr;
+    std::uint64_t storedListingStamp_ = 0;
 
     // Only ever touched on accessQueue.
     std::vector<MainStruct> moppsArrayForDisplaying_;

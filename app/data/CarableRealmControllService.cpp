@@ -26,6 +26,7 @@ std::optional<platform::Data> CarableRealmControllService::imageData(const std::
 }
 
 bool CarableRealmControllService::hasItems() const { return Operations::hasItems(); }
+std::uint64_t CarableRealmControllService::changeStamp() const { return Operations::changeStamp(); }
 
 void CarableRealmControllService::updateImageData(const std::string& id, const platform::Data& imageData,
                                                   const std::function<void()>& completion) const {

@@ -63,6 +63,8 @@ struct ItemStoreOperations {
 
     static bool hasItems() { return ContentDatabase::shared()->handle().hasObjects(P::schema()); }
 
+    static std::uint64_t changeStamp() { return ContentDatabase::shared()->changeStamp(); }
+
     // Every stored object as a record, as makeItemRecord makes it, in store order; the properties
     // whose bits are set in `skipped` are not read (left absent). The record's longer texts share
     // a few large blocks instead of one allocation each.

@@ -3,6 +3,7 @@
 // instance for the life of the process, and may be called from any thread at once: every
 // operation takes its own database handle and drops it before returning. No operation reports
 // an error; database failures are logged by the object database.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ public:
     virtual std::optional<platform::Data> imageData(const std::string& id) const = 0;
     // Whether the store holds at least one item (fetchAllItems() would not be empty).
     virtual bool hasItems() const = 0;
+    // Changes whenever a listing may read otherwise than before: taken before a listing, the same
+    // value later says that listing is still what the store holds (as far as this process wrote
+    // it: writes of other processes are not seen).
+    virtual std::uint64_t changeStamp() const = 0;
     // Stores preview bytes on the item with `id`; calls `completion` inside the transaction, just
     // before the commit. An unknown id writes nothing and never calls `completion`.
     virtual void updateImageData(const std::string& id, const platform::Data& imageData,

@@ -24,6 +24,7 @@ std::optional<platform::Data> MainMPRealmService::imageData(const std::string& i
 }
 
 bool MainMPRealmService::hasItems() const { return Operations::hasItems(); }
+std::uint64_t MainMPRealmService::changeStamp() const { return Operations::changeStamp(); }
 
 void MainMPRealmService::updateImageData(const std::string& id, const platform::Data& imageData,
                                          const std::function<void()>& completion) const {

@@ -26,6 +26,7 @@ std::optional<platform::Data> RealmGeographicalINFODataServiced::imageData(const
 }
 
 bool RealmGeographicalINFODataServiced::hasItems() const { return Operations::hasItems(); }
+std::uint64_t RealmGeographicalINFODataServiced::changeStamp() const { return Operations::changeStamp(); }
 
 void RealmGeographicalINFODataServiced::updateImageData(const std::string& id, const platform::Data& imageData,
                                                         const std::function<void()>& completion) const {

@@ -13,6 +13,7 @@ public:
     std::vector<MainStruct> fetchAllItemsWithoutImageData() const override;
     std::optional<platform::Data> imageData(const std::string& id) const override;
     bool hasItems() const override;
+    std::uint64_t changeStamp() const override;
     void updateImageData(const std::string& id, const platform::Data& imageData,
                          const std::function<void()>& completion) const override;
     void setFavorite(const std::string& id, bool isFavorite) const override;

@@ -24,6 +24,7 @@ std::optional<platform::Data> TracksConfiguratorForRealm::imageData(const std::s
 }
 
 bool TracksConfiguratorForRealm::hasItems() const { return Operations::hasItems(); }
+std::uint64_t TracksConfiguratorForRealm::changeStamp() const { return Operations::changeStamp(); }
 
 void TracksConfiguratorForRealm::updateImageData(const std::string& id, const platform::Data& imageData,
                                                  const std::function<void()>& completion) const {

@@ -191,7 +191,16 @@ std::shared_ptr<ObjectDatabase> ObjectDatabase::open(ObjectDatabaseConfiguration
     return database;
 }
 
-ObjectDatabase::ObjectDatabase(ObjectDatabaseConfiguration configuration) : configuration_(std::move(configuration)) {}
+namespace {
+
+std::atomic<std::uint64_t> lastChangeStamp{0};
+
+}  // namespace
+
+ObjectDatabase::ObjectDatabase(ObjectDatabaseConfiguration configuration)
+    : configuration_(std::move(configuration)), changeStamp_(++lastChangeStamp) {}
+
+void ObjectDatabase::stampChange() { changeStamp_.store(++lastChangeStamp, std::memory_order_release); }
 
 ObjectDatabase::~ObjectDatabase() = default;
 
@@ -234,6 +243,7 @@ void ObjectDatabase::openFile() {
         idleConnections_.push_back(std::move(attempt.connection));
     }
     available_ = true;
+    stampChange();
 }
 
 std::size_t ObjectDatabase::classIndex(const ObjectClassSchema& schema) const {

@@ -65,6 +65,10 @@ public:
     }
     // Index of `schema` among the configuration's classes (by address), or SIZE_MAX.
     std::size_t classIndex(const ObjectClassSchema& schema) const;
+    // A number that changes whenever what this process reads from the database may have changed:
+    // each committed write transaction of this process and the file's opening take a new one.
+    // Unique across the process's databases. Writes of other processes do not change it.
+    std::uint64_t changeStamp() const { return changeStamp_.load(std::memory_order_acquire); }
 
 private:
     friend class ObjectDatabaseHandle;
@@ -85,6 +89,11 @@ private:
     // Held for the whole of a write transaction, so this process's writers queue here instead of
     // spinning on SQLite's busy handler.
     std::mutex writeMutex_;
+
+    // Set after the change it stands for (a commit, the opening), so that a reader that takes it
+    // before reading reads that change too.
+    void stampChange();
+    std::atomic<std::uint64_t> changeStamp_;
 };
 
 }  // namespace platform

@@ -273,7 +273,10 @@ bool ObjectDatabaseHandle::write(const std::function<void()>& block) {
             inWrite_ = false;
             if (!writeFailed_) {
                 while (isBusy(rc = run(commit, "COMMIT"))) {}
-                if (rc == SQLITE_DONE) return true;
+                if (rc == SQLITE_DONE) {
+                    database_->stampChange();
+                    return true;
+                }
                 failure = "commit failed: " + connection_->lastError();
             } else {
                 failure = "a statement failed";

@@ -70,6 +70,32 @@ struct Remote {
     }
 };
 
+// The real store of the mods, counting its listings.
+struct CountingStore final : ItemStoreService {
+    explicit CountingStore(const ItemStoreService& store) : real(store) {}
+    void saveItems(const std::vector<MainStruct>& items) const override { real.saveItems(items); }
+    std::vector<MainStruct> fetchAllItems() const override {
+        ++listings;
+        return real.fetchAllItems();
+    }
+    std::vector<MainStruct> fetchAllItemsWithoutImageData() const override {
+        ++listings;
+        return real.fetchAllItemsWithoutImageData();
+    }
+    std::optional<Data> imageData(const std::string& id) const override { return real.imageData(id); }
+    bool hasItems() const override { return real.hasItems(); }
+    std::uint64_t changeStamp() const override { return real.changeStamp(); }
+    void updateImageData(const std::string& id, const Data& bytes,
+                         const std::function<void()>& completion) const override {
+        real.updateImageData(id, bytes, completion);
+    }
+    void setFavorite(const std::string& id, bool isFavorite) const override { real.setFavorite(id, isFavorite); }
+    EnhancementDetailScreenTypeEnum category() const override { return real.category(); }
+
+    const ItemStoreService& real;
+    mutable int listings = 0;
+};
+
 struct CatalogScreen : ::testing::Test {
     void SetUp() override {
         RunLoop::main().useVirtualClock();
@@ -92,8 +118,8 @@ struct CatalogScreen : ::testing::Test {
             std::lock_guard lock(remote.mutex);
             remote.downloads.push_back({path, std::move(completion)});
         };
-        s.store = [](EnhancementDetailScreenTypeEnum category) -> const ItemStoreService& {
-            return itemStoreService(category);
+        s.store = [this](EnhancementDetailScreenTypeEnum category) -> const ItemStoreService& {
+            return countingStore ? *countingStore : itemStoreService(category);
         };
         s.connectivityMonitor = [] { return nullptr; };
         s.makeDetailScreen = [this](EnhancementDetailScreenTypeEnum, const MainStruct& picked,
@@ -139,6 +165,7 @@ struct CatalogScreen : ::testing::Test {
     }
 
     testsupport::TemporaryFolder folder{"catalog-screen"};
+    std::unique_ptr<CountingStore> countingStore;  // the store the screen uses, when set
     Remote remote;
     std::shared_ptr<Screen> screen;
     std::shared_ptr<Window> window;
@@ -239,6 +266,24 @@ TEST_F(CatalogScreen, FilterChoicesAndTheEmptyListLabel) {
     settle();
     EXPECT_TRUE(shownIds().empty());
     EXPECT_FALSE(screen->notFoundLabel().isHidden());
+}
+
+TEST_F(CatalogScreen, UnchangedStoreIsNotListedAgain) {
+    store().saveItems({item("a", "Alpha"), item("b", "Beta")});
+    countingStore = std::make_unique<CountingStore>(store());
+    show();
+    // The first appearance reloads from the store three times, on one listing.
+    EXPECT_EQ(countingStore->listings, 1);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
+    screen->applyFilterAndReload();
+    EXPECT_EQ(countingStore->listings, 1);
+
+    // Written to (here by another screen), the store is listed again.
+    store().setFavorite("b", true);
+    screen->setFilterApplied(EnhancementFilterOptions::favourites);
+    screen->applyFilterAndReload();
+    EXPECT_EQ(countingStore->listings, 2);
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"b"});
 }
 
 TEST_F(CatalogScreen, HeartOffUnderFavouritesRemovesTheCardAndWritesTheStore) {

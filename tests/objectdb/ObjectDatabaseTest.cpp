@@ -200,6 +200,7 @@ TEST_F(ObjectDatabaseTest, FailingTransactionIsRetriedThenDroppedWholeWithALogLi
         "CREATE TRIGGER refuse BEFORE INSERT ON Note WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     LogCapture capture;
     int runs = 0;
+    const std::uint64_t stamp = database->changeStamp();
     auto handle = database->handle();
     EXPECT_FALSE(handle.write([&] {
         ++runs;
@@ -210,8 +211,11 @@ TEST_F(ObjectDatabaseTest, FailingTransactionIsRetriedThenDroppedWholeWithALogLi
     EXPECT_TRUE(capture.contains("refused"));
     EXPECT_TRUE(capture.contains("dropped it, the stored state is unchanged"));
     EXPECT_EQ(notes(*database), "kept=k");
+    // Nothing committed, nothing read differently: the change stamp stays; a commit moves it.
+    EXPECT_EQ(database->changeStamp(), stamp);
     EXPECT_TRUE(handle.write([&] { addNote(handle, "after", "a"); }));
     EXPECT_EQ(notes(*database), "kept=k after=a");
+    EXPECT_NE(database->changeStamp(), stamp);
 }
 
 TEST_F(ObjectDatabaseTest, NestedWriteThroughAnotherHandleIsRefusedNotDeadlocked) {
