@@ -339,14 +339,20 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
         host_.runFor(std::max(0.0, step.number_.value_or(0)));
         host_.settle();
         return;
-    case Kind::waitUntilVisible: {
-        double limit = step.timeout.value_or(5);
+    case Kind::waitUntilVisible:
+    case Kind::waitUntilNotVisible: {
+        const bool visible = step.kind == Kind::waitUntilVisible;
+        const double limit = step.timeout.value_or(5);
         double waited = 0;
         host_.settle();
-        while (!findOne(step.selector)) {
-            if (waited >= limit)
-                throw StepFailure("no visible view with " + step.selector.describe() + " after " +
-                                  std::to_string(limit).substr(0, std::to_string(limit).find('.') + 2) + " s");
+        while ((findOne(step.selector) != nullptr) != visible) {
+            if (waited >= limit) {
+                const std::string seconds =
+                    std::to_string(limit).substr(0, std::to_string(limit).find('.') + 2) + " s";
+                throw StepFailure(visible ? "no visible view with " + step.selector.describe() + " after " + seconds
+                                          : "a view with " + step.selector.describe() + " is still visible after " +
+                                                seconds);
+            }
             host_.runFor(0.1);
             waited += 0.1;
         }

@@ -23,6 +23,7 @@ const std::map<std::string, FlowStep::Kind>& kinds() {
         {"scrollUntilVisible", FlowStep::Kind::scrollUntilVisible},
         {"wait", FlowStep::Kind::wait},
         {"waitUntilVisible", FlowStep::Kind::waitUntilVisible},
+        {"waitUntilNotVisible", FlowStep::Kind::waitUntilNotVisible},
         {"assertVisible", FlowStep::Kind::assertVisible},
         {"assertNotVisible", FlowStep::Kind::assertNotVisible},
         {"takeScreenshot", FlowStep::Kind::takeScreenshot},
@@ -159,6 +160,7 @@ FlowStep parseStep(const YAML::Node& node, int number_) {
         step.number_ = number(arg, "wait");
         break;
     case FlowStep::Kind::waitUntilVisible:
+    case FlowStep::Kind::waitUntilNotVisible:
         need("a text or an id");
         step.selector = selector(arg, name, false);
         if (arg.IsMap() && arg["timeout"]) step.timeout = number(arg["timeout"], "timeout");

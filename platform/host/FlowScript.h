@@ -19,6 +19,7 @@
 //   - scrollUntilVisible: {text: "Item 120", in: "list", timeout: 20}
 //   - wait: 1.5                        # seconds
 //   - waitUntilVisible: {text: "Done", timeout: 5}
+//   - waitUntilNotVisible: {id: "spinner", timeout: 5}   # until nothing it names is visible
 //   - assertVisible: "Hello"           # or {id: ...}
 //   - assertNotVisible: {id: "sheet"}
 //   - takeScreenshot: name             # <output>/name.png
@@ -56,6 +57,7 @@ struct FlowStep {
         scrollUntilVisible,
         wait,
         waitUntilVisible,
+        waitUntilNotVisible,
         assertVisible,
         assertNotVisible,
         takeScreenshot,
@@ -67,7 +69,7 @@ struct FlowStep {
     int number = 0;         // 1-based position in the flow
     int line = 0;           // 1-based line in the file
     std::string source;     // the step as written, on one line
-    FlowSelector selector;  // tapOn, scrollUntilVisible, waitUntilVisible, assert*, scroll (id)
+    FlowSelector selector;  // tapOn, scrollUntilVisible, waitUntil*, assert*, scroll (id)
     std::string
         text;  // inputText, pressKey, takeScreenshot, dumpViewTree, scroll direction, setNetwork, assertClipboard
     std::optional<double> number_;            // eraseText count, wait seconds, scroll distance

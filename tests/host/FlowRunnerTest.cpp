@@ -17,7 +17,7 @@ using namespace platform;
 
 namespace {
 
-// One screen: a "Go" button that shows "Done" two seconds later, and a text field.
+// One screen: a "Go" button that gives way to "Done" two seconds later, and a text field.
 class Screen : public ViewController {
 public:
     ~Screen() override {
@@ -25,13 +25,15 @@ public:
     }
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::white());
-        auto go = View::make<Button>(ButtonType::system, Rect{20, 100, 100, 44});
+        go = View::make<Button>(ButtonType::system, Rect{20, 100, 100, 44});
         go->setTitle("Go");
         go->addAction(
             [this](Control&) {
                 std::weak_ptr<ViewController> weak = shared_from_this();
                 timer = Timer::scheduledTimer(seconds(2), Timer::Repeats::no, [weak, this](Timer&) {
-                    if (weak.lock()) done->setHidden(false);
+                    if (!weak.lock()) return;
+                    done->setHidden(false);
+                    go->setHidden(true);
                 });
             },
             ControlEvent::touchUpInside);
@@ -60,6 +62,7 @@ public:
         bottomBar->setAccessibilityIdentifier("bottomBar");
         for (auto v : std::vector<std::shared_ptr<View>>{under, bar, list, bottomBar}) view()->addSubview(v);
     }
+    std::shared_ptr<Button> go;
     std::shared_ptr<Label> done;
     std::shared_ptr<TextField> field;
     std::shared_ptr<Timer> timer;
@@ -111,6 +114,14 @@ TEST_F(RunnerFixture, StepsDriveTheAppOnVirtualTime) {
     EXPECT_GE(RunLoop::main().now() - start, seconds(2));
 }
 
+TEST_F(RunnerFixture, WaitUntilNotVisibleWaitsForTheViewToGo) {
+    auto start = RunLoop::main().now();
+    auto result = run("- tapOn: Go\n- waitUntilNotVisible: {text: Go, timeout: 5}\n- assertVisible: Done\n");
+    EXPECT_TRUE(result.passed) << result.message;
+    EXPECT_GE(RunLoop::main().now() - start, seconds(2));
+    EXPECT_LT(RunLoop::main().now() - start, seconds(3));
+}
+
 TEST_F(RunnerFixture, FailuresNameTheStepAndWriteAScreenshot) {
     struct Case {
         const char* yaml;
@@ -122,6 +133,7 @@ TEST_F(RunnerFixture, FailuresNameTheStepAndWriteAScreenshot) {
               "Step 2 (line 2, tapOn: Missing) failed: no visible view with text \"Missing\""},
              {"- tapOn: Go\n- waitUntilVisible: {text: Done, timeout: 1}\n", 2,
               "no visible view with text \"Done\" after 1.0 s"},
+             {"- waitUntilNotVisible: {text: Go, timeout: 1}\n", 1, "a view with text \"Go\" is still visible after 1.0 s"},
              {"- assertVisible: {id: nothing}\n", 1, "no visible view with id \"nothing\""},
              {"- assertNotVisible: Go\n", 1, "a Button with text \"Go\" is visible at 20,100"},
              {"- inputText: abc\n", 1, "no text field has the keyboard focus"},
