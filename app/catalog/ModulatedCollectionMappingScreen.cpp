@@ -33,16 +33,6 @@ std::size_t decodedCost(const ImagePtr& image) {
     return static_cast<std::size_t>(image->pixelWidth()) * static_cast<std::size_t>(image->pixelHeight()) * 4;
 }
 
-std::string titleKey(EnhancementDetailScreenTypeEnum category) {
-    switch (category) {
-    case EnhancementDetailScreenTypeEnum::mops: return "Mops";
-    case EnhancementDetailScreenTypeEnum::cars: return "Cars";
-    case EnhancementDetailScreenTypeEnum::tracks: return "Tracks";
-    case EnhancementDetailScreenTypeEnum::сartographic: return "Maps";
-    }
-    return "Mops";
-}
-
 bool passes(const MainStruct& item, EnhancementFilterOptions filter) {
     switch (filter) {
     case EnhancementFilterOptions::all: return true;
@@ -173,7 +163,7 @@ void ModulatedCollectionMappingScreen::viewDidLoad() {
     layoutScreen();
     notFoundLabel().setHidden(true);
     prefetchPreviewImages();
-    tobBarScreenView()->titleOfCollectionLabel().setText(localizedString(titleKey(screenType)));
+    tobBarScreenView()->titleOfCollectionLabel().setText(localizedString(categoryTitleKey(screenType)));
 }
 
 void ModulatedCollectionMappingScreen::startInitialLoad() {

@@ -5,6 +5,7 @@ namespace velmora {
 namespace {
 constexpr std::array<std::string_view, 4> kFolders = {"/mods", "/cars", "/tracks", "/maps"};
 constexpr std::array<std::string_view, 4> kNames = {"mods", "cars", "tracks", "maps"};
+constexpr std::array<std::string_view, 4> kTitleKeys = {"Mops", "Cars", "Tracks", "Maps"};
 }  // namespace
 
 std::string_view folder(EnhancementDetailScreenTypeEnum category) {
@@ -30,6 +31,10 @@ std::optional<EnhancementDetailScreenTypeEnum> categoryNamed(std::string_view na
     for (EnhancementDetailScreenTypeEnum category : allCategories)
         if (categoryName(category) == name) return category;
     return std::nullopt;
+}
+
+std::string_view categoryTitleKey(EnhancementDetailScreenTypeEnum category) {
+    return kTitleKeys[static_cast<std::size_t>(category)];
 }
 
 }  // namespace velmora

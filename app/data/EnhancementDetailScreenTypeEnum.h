@@ -29,6 +29,9 @@ std::string itemFilePath(EnhancementDetailScreenTypeEnum category, std::string_v
 std::string_view categoryName(EnhancementDetailScreenTypeEnum category);
 // The category whose plain name is `name`; nothing for any other text.
 std::optional<EnhancementDetailScreenTypeEnum> categoryNamed(std::string_view name);
+// The key of the category's title in the localisation table (the screens' top bars): "Mops",
+// "Cars", "Tracks", "Maps".
+std::string_view categoryTitleKey(EnhancementDetailScreenTypeEnum category);
 
 inline constexpr std::string_view serversContentDocumentPath = "/servers/content.json";
 

@@ -26,16 +26,6 @@ bool isNetworkAccessible() {
     return NetworkStatusMonitoringServiceImplementation::shared().modulatedNetworkAvailabilityMapping_isAccessible();
 }
 
-std::string_view titleKey(EnhancementDetailScreenTypeEnum category) {
-    switch (category) {
-    case EnhancementDetailScreenTypeEnum::mops: return "Mops";
-    case EnhancementDetailScreenTypeEnum::cars: return "Cars";
-    case EnhancementDetailScreenTypeEnum::tracks: return "Tracks";
-    case EnhancementDetailScreenTypeEnum::сartographic: return "Maps";
-    }
-    return "";
-}
-
 template <class V>
 std::shared_ptr<V> constrained(std::shared_ptr<V> view) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -127,11 +117,10 @@ void EnhancementDetailViewController::buildTopBar() {
     topBarDetailView_->addSubview(bckBtn_);
 
     titleOfCollectionLabel_ = constrained(View::make<Label>());
-    titleOfCollectionLabel_->setText(screenType ? localizedString(titleKey(*screenType)) : "");
+    titleOfCollectionLabel_->setText(screenType ? localizedString(categoryTitleKey(*screenType)) : "");
     titleOfCollectionLabel_->setTextColor(primaryText());
     titleOfCollectionLabel_->setTextAlignment(TextAlignment::center);
-    // The tablet asks for "TitilliumWeb-Semibold" by name; the label keeps its default font
-    // when no face of that name is registered.
+    // The tablet asks for "TitilliumWeb-Semibold" by name, the semibold face (names resolve in any case).
     titleOfCollectionLabel_->setFont(pad ? Font::named("TitilliumWeb-Semibold", 44)
                                          : Font::named("TitilliumWeb-SemiBold", 22));
     titleOfCollectionLabel_->setAccessibilityIdentifier("detail.categoryTitle");
