@@ -6,30 +6,33 @@
 
 using namespace platform;
 
-TEST(Fonts, RegisteredPostScriptNamesResolveExactly) {
+TEST(Fonts, RegisteredPostScriptNamesResolveInAnyCase) {
     struct Case {
         const char* name;
-        bool resolves;
+        const char* face;  // the registered face it names; nullptr for none
     } cases[] = {
-        {"TitilliumWeb-Regular", true},
-        {"TitilliumWeb-SemiBold", true},
-        {"TitilliumWeb-Bold", true},
-        {"TitilliumWeb-Semibold", false},
-        {"titilliumweb-bold", false},
-        {"Titillium Web", false},
-        {"", false},
+        {"TitilliumWeb-Regular", "TitilliumWeb-Regular"},
+        {"TitilliumWeb-SemiBold", "TitilliumWeb-SemiBold"},
+        {"TitilliumWeb-Bold", "TitilliumWeb-Bold"},
+        {"TitilliumWeb-Semibold", "TitilliumWeb-SemiBold"},  // the tablet titles ask for this one
+        {"titilliumweb-bold", "TitilliumWeb-Bold"},
+        {"Titillium Web", nullptr},
+        {"TitilliumWeb-Light", nullptr},
+        {"TitilliumWeb-SemiBol", nullptr},
+        {"", nullptr},
     };
     for (const auto& c : cases) {
         auto font = Font::named(c.name, 22);
-        EXPECT_EQ(font.has_value(), c.resolves) << c.name;
-        if (font) {
-            EXPECT_EQ(font->fontName(), c.name);
+        EXPECT_EQ(font.has_value(), c.face != nullptr) << c.name;
+        if (font && c.face) {
+            EXPECT_EQ(font->fontName(), c.face);
             EXPECT_EQ(font->familyName(), "Titillium Web");
             EXPECT_EQ(font->pointSize(), 22);
         }
     }
     EXPECT_EQ(Font::named("TitilliumWeb-SemiBold", 10)->weight(), FontWeight::semibold);
     EXPECT_EQ(Font::named("TitilliumWeb-Bold", 10)->weight(), FontWeight::bold);
+    EXPECT_EQ(Font::named("TitilliumWeb-Semibold", 44)->weight(), FontWeight::semibold);
 }
 
 TEST(TextMeasure, GrowsWithSizeAndTextAndWrapsToAWidth) {
