@@ -29,6 +29,7 @@
 #include "app/catalog/CatalogScreenApp.h"
 #include "app/data/EnhancementDetailScreenTypeEnum.h"
 #include "app/detail/DetailScreenHost.h"
+#include "app/detail/DownloadedArchiveFile.h"
 #include "app/servers/ServerCollectionScreenView.h"
 #include "app/shell/IntricateProgressLoaderViewController.h"
 #include "app/shell/AppEnvironment.h"
@@ -37,6 +38,7 @@
 #include "app/shell/LaunchServices.h"
 #include "app/shell/SingleScreenApp.h"
 #include "app/shell/VelmoraApp.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/host/HostMain.h"
 #include "platform/ui/kit/NavigationController.h"
@@ -120,12 +122,18 @@ std::optional<EnhancementDetailScreenTypeEnum> categoryArgument(std::string_view
 }
 
 // The data folder's lock, held for the rest of the process; nothing, after a line on `err`,
-// when another velmora holds it.
+// when another velmora holds it. With the lock taken, the archive files that runs killed in
+// the middle of a download left unfinished are swept away.
 std::optional<velmora::DataFolderLock> lockDataFolder(std::ostream& err) {
     const auto folder = platform::userDataDirectory();
     velmora::DataFolderLock::Refusal refusal;
     auto lock = velmora::DataFolderLock::acquire(folder, &refusal);
-    if (!lock) err << "velmora: " << refusal.message(folder) << "\n";
+    if (!lock) {
+        err << "velmora: " << refusal.message(folder) << "\n";
+        return lock;
+    }
+    if (const int removed = velmora::DownloadedArchiveFile::sweepLeftTemporaries())
+        platform::log("Removed " + std::to_string(removed) + " unfinished archive file(s) of an earlier run");
     return lock;
 }
 

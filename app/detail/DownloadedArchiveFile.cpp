@@ -1,6 +1,7 @@
 #include "app/detail/DownloadedArchiveFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/foundation/StopPoints.h"
 
@@ -82,12 +84,27 @@ std::variant<int, platform::Error> openPrivateLevel(int parent, const char* name
     return fd;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".velmora-";
+constexpr std::string_view kTemporarySuffix = ".part";
+
 std::string temporaryName() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = ".velmora-";
+    std::string name(kTemporaryPrefix);
     for (int i = 0; i < 16; ++i) name += digits[random() % 36];
-    return name + ".part";
+    return name + std::string(kTemporarySuffix);
+}
+
+bool isTemporaryName(std::string_view name) {
+    return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() && name.starts_with(kTemporaryPrefix) &&
+           name.ends_with(kTemporarySuffix);
+}
+
+// Whether `name` in the folder is still the file open as `fd` (a sweep may have taken it).
+bool stillNamed(int directoryFd, const std::string& name, int fd) {
+    struct stat named {}, open {};
+    return ::fstatat(directoryFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
@@ -157,30 +174,70 @@ std::variant<fs::path, platform::Error> DownloadedArchiveFile::write(std::string
 
     std::string temporary;
     int created = -1;
+    int code = 0;
     for (int attempt = 0; attempt < 8 && created < 0; ++attempt) {
         temporary = temporaryName();
         created =
             ::openat(directoryFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (created < 0 && errno != EEXIST) break;
+        if (created < 0) {
+            code = errno;
+            if (code != EEXIST) break;
+            continue;
+        }
+        // Locked until renamed; a sweep that took the new file before the lock means a new name.
+        if (::flock(created, LOCK_EX) != 0 || !stillNamed(directoryFd.get(), temporary, created)) {
+            code = errno ? errno : EAGAIN;
+            ::close(created);
+            created = -1;
+        }
     }
-    if (created < 0) return systemFailure(errno, "Cannot create a file in " + directory.string());
+    if (created < 0) return systemFailure(code, "Cannot create a file in " + directory.string());
     FileDescriptor out(created);
 
     const fs::path target = directory / *name;
     errno = 0;
-    bool written = writeAll(out.get(), bytes) && ::fsync(out.get()) == 0;
-    int code = errno;
-    written = out.close() && written;
+    const bool written = writeAll(out.get(), bytes) && ::fsync(out.get()) == 0;
+    code = errno;
     if (!written) {
         ::unlinkat(directoryFd.get(), temporary.c_str(), 0);
         return systemFailure(code ? code : EIO, "Cannot write " + target.string());
     }
+    // Renamed while the file is still open, and so still locked.
     if (::renameat(directoryFd.get(), temporary.c_str(), directoryFd.get(), name->c_str()) != 0) {
         code = errno;
         ::unlinkat(directoryFd.get(), temporary.c_str(), 0);
         return systemFailure(code, "Cannot save " + target.string());
     }
+    if (!out.close()) {
+        code = errno;
+        ::unlinkat(directoryFd.get(), name->c_str(), 0);
+        return systemFailure(code ? code : EIO, "Cannot write " + target.string());
+    }
     return target;
+}
+
+int DownloadedArchiveFile::sweepLeftTemporaries(const fs::path& base) {
+    const fs::path directory = directoryIn(base);
+    FileDescriptor directoryFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (directoryFd.get() < 0 || ::fstat(directoryFd.get(), &info) != 0 || info.st_uid != ::geteuid()) return 0;
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec)) {
+        std::string name = entry.path().filename().string();
+        if (isTemporaryName(name)) candidates.push_back(std::move(name));
+    }
+    int removed = 0;
+    for (const std::string& name : candidates) {
+        FileDescriptor file(::openat(directoryFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat fileInfo {};
+        if (file.get() < 0 || ::fstat(file.get(), &fileInfo) != 0 || !S_ISREG(fileInfo.st_mode)) continue;
+        // A write under way holds the lock; the lock of one that ended went with its process.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (stillNamed(directoryFd.get(), name, file.get()) && ::unlinkat(directoryFd.get(), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace velmora

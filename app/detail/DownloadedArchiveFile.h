@@ -9,7 +9,9 @@
 // user and is opened without following a symbolic link. The bytes go to a fresh temporary name
 // in that folder (created exclusively, without following links) and are renamed over the
 // item's name once complete, so a failed or interrupted write never leaves a half file under
-// that name. A file of that name is replaced; nothing is removed afterwards.
+// that name. A file of that name is replaced; nothing is removed afterwards. The write holds a
+// lock on its temporary file until it is renamed, so that a temporary file nobody holds locked
+// is one a process left when it ended mid-write (killed): sweepLeftTemporaries removes those.
 //
 // Any thread; writes of different archives may run at once.
 #include <filesystem>
@@ -41,6 +43,12 @@ public:
     // a failed write).
     static std::variant<std::filesystem::path, platform::Error> write(
         std::string_view file, const platform::Data& bytes, const std::filesystem::path& base = defaultBase());
+
+    // Removes from directoryIn(base) the temporary files (".velmora-*.part") of writes that no
+    // process is doing any more; a write under way in another process is left alone. Nothing
+    // is made when the folder is missing, nor touched when it is a link or another user's.
+    // The number of files removed.
+    static int sweepLeftTemporaries(const std::filesystem::path& base = defaultBase());
 };
 
 }  // namespace velmora

@@ -3,7 +3,10 @@
 // file under the item's name.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -185,6 +188,41 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesNoFileBehind) {
     EXPECT_NE(refused("pack.zip").find("Cannot save"), std::string::npos);
     EXPECT_EQ(entries(directory), (std::vector<std::string>{"pack.zip"}));
     EXPECT_TRUE(fs::is_directory(directory / "pack.zip"));
+}
+
+// What a write killed half-way leaves (a temporary file nobody holds) is swept at the next
+// launch; a write under way elsewhere (its file locked) and every other file stay.
+TEST_F(ArchiveWrite, SweepRemovesOnlyTheTemporaryFilesOfWritesThatEnded) {
+    EXPECT_EQ(DownloadedArchiveFile::sweepLeftTemporaries(base), 0);
+    EXPECT_FALSE(fs::exists(base)) << "a missing folder is not made";
+
+    written("pack.zip");
+    for (const char* name : {".velmora-left1.part", ".velmora-left2.part", ".velmora-busy.part", ".velmora-.part",
+                             ".velmora-notes", "kept.part"})
+        std::ofstream(directory / name) << "half";
+    fs::create_directory(directory / ".velmora-folder.part");
+    const int busy = ::open((directory / ".velmora-busy.part").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    EXPECT_EQ(DownloadedArchiveFile::sweepLeftTemporaries(base), 2);
+    EXPECT_EQ(entries(directory), (std::vector<std::string>{".velmora-.part", ".velmora-busy.part",
+                                                            ".velmora-folder.part", ".velmora-notes", "kept.part",
+                                                            "pack.zip"}));
+    ::close(busy);  // that write's process ended
+    EXPECT_EQ(DownloadedArchiveFile::sweepLeftTemporaries(base), 1);
+    EXPECT_FALSE(fs::exists(directory / ".velmora-busy.part"));
+    EXPECT_EQ(contents(directory / "pack.zip"), bytes.view());
+}
+
+TEST_F(ArchiveWrite, SweepLeavesAFolderReachedThroughALinkAlone) {
+    const fs::path elsewhere = base / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(base / "velmora");
+    fs::create_directory_symlink(elsewhere, directory);
+    std::ofstream(elsewhere / ".velmora-left.part") << "half";
+    EXPECT_EQ(DownloadedArchiveFile::sweepLeftTemporaries(base), 0);
+    EXPECT_TRUE(fs::exists(elsewhere / ".velmora-left.part"));
 }
 
 }  // namespace
