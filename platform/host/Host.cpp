@@ -1,7 +1,9 @@
 #include "platform/host/Host.h"
 
+#include <chrono>
 #include <fstream>
 
+#include "platform/foundation/IdlingResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/kit/ViewTreeDump.h"
@@ -41,6 +43,12 @@ void Host::pressKey(EditingKey key) {
 }
 
 void Host::settle(double limit) {
+    if (!usesVirtualTime()) {
+        constexpr auto kIdleCeiling = std::chrono::seconds(10);
+        const IdlingResources& idling = IdlingResources::shared();
+        const auto deadline = std::chrono::steady_clock::now() + kIdleCeiling;
+        while (!idling.isIdle() && std::chrono::steady_clock::now() < deadline) runFor(0.01);
+    }
     runFor(0);
     Window* w = window();
     if (!w) return;

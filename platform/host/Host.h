@@ -34,6 +34,10 @@ public:
     // Lets time pass: the run loop's clock (virtual headless, real in a window), with events.
     virtual void runFor(double seconds) = 0;
     // Runs pending work and layout, then waits (up to `limit` seconds) while animations run.
+    // On the real clock (a window) it first lets the app's outstanding work finish (requests in
+    // flight, queue jobs, work posted to the main loop: IdlingResources), for at most 10 s, as
+    // the virtual clock does before it moves on; so a step never lands in the middle of a reply
+    // being handled.
     void settle(double limit = 3.0);
     virtual bool usesVirtualTime() const = 0;
 
