@@ -29,6 +29,17 @@ using Cell = ReusableCollectionCellForBasicMainStructes;
 
 bool isPad() { return Device::current().isPad(); }
 
+// Work on the screen's accessQueue holds the screen weakly: it runs only while the screen is
+// alive, and lets go of it on the main thread, so that the screen (with its queue) never ends on
+// its own queue.
+template <class Work>
+void whileAlive(const std::weak_ptr<ModulatedCollectionMappingScreen>& weak, Work&& work) {
+    auto screen = weak.lock();
+    if (!screen) return;
+    work(*screen);
+    RunLoop::main().post([screen = std::move(screen)]() mutable { screen.reset(); });
+}
+
 std::size_t decodedCost(const ImagePtr& image) {
     return static_cast<std::size_t>(image->pixelWidth()) * static_cast<std::size_t>(image->pixelHeight()) * 4;
 }
@@ -632,11 +643,13 @@ void ModulatedCollectionMappingScreen::finishPictureLoad(const MainStruct& item,
         imageCache->setObject(id, image, decodedCost(image));
         showPictureInVisibleCells(id, image);
         const ItemStoreService* itemStore = &store();
-        accessQueue_->async([this, id, data = std::move(*bytes), itemStore] {
+        accessQueue_->async([weak = weakSelf(), id, data = std::move(*bytes), itemStore] {
             bool stored = false;
-            itemStore->updateImageData(id, data, [&stored] { stored = true; });
-            if (!stored) storeBytesInList(id, std::nullopt, data);
-            updateNotFoundLabel();
+            itemStore->updateImageData(id, data, [&stored] { stored = true; });  // whether or not the screen is
+            whileAlive(weak, [&](ModulatedCollectionMappingScreen& screen) {
+                if (!stored) screen.storeBytesInList(id, std::nullopt, data);
+                screen.updateNotFoundLabel();
+            });
         });
         return;
     }
@@ -707,19 +720,18 @@ void ModulatedCollectionMappingScreen::prefetchPreviewImages() {
                                            itemStore->updateImageData(id, *bytes, [&stored] { stored = true; });
                                            std::optional<Data> unstored;
                                            if (!stored) unstored = std::move(bytes);
-                                           RunLoop::main().post([weak, id, position, unstored] {
+                                           RunLoop::main().post([weak, id, position, unstored, image] {
                                                auto screen = weak.lock();
                                                if (!screen) return;
-                                               ModulatedCollectionMappingScreen* self = screen.get();
-                                               self->accessQueue_->async([self, id, position, unstored] {
-                                                   if (unstored) self->storeBytesInList(id, position, *unstored);
-                                                   self->updateNotFoundLabel();
+                                               screen->accessQueue_->async([weak, id, position, unstored] {
+                                                   whileAlive(weak, [&](ModulatedCollectionMappingScreen& on) {
+                                                       if (unstored) on.storeBytesInList(id, position, *unstored);
+                                                       on.updateNotFoundLabel();
+                                                   });
                                                });
-                                               CollectionView& grid = self->collectionView();
-                                               View::performWithoutAnimation([&] {
-                                                   if (static_cast<int>(position) < grid.numberOfItems(0))
-                                                       grid.reloadItems({itemAt(position)});
-                                               });
+                                               // Into the cards that show the item, without reloading
+                                               // them (a reload would drop a touch on the card's heart).
+                                               screen->showPictureInVisibleCells(id, image);
                                            });
                                        });
     }
