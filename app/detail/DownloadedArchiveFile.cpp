@@ -102,7 +102,8 @@ bool isTemporaryName(std::string_view name) {
 
 // Whether `name` in the folder is still the file open as `fd` (a sweep may have taken it).
 bool stillNamed(int directoryFd, const std::string& name, int fd) {
-    struct stat named {}, open {};
+    struct stat named {
+    }, open{};
     return ::fstatat(directoryFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

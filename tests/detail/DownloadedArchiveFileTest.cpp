@@ -206,9 +206,9 @@ TEST_F(ArchiveWrite, SweepRemovesOnlyTheTemporaryFilesOfWritesThatEnded) {
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
     EXPECT_EQ(DownloadedArchiveFile::sweepLeftTemporaries(base), 2);
-    EXPECT_EQ(entries(directory), (std::vector<std::string>{".velmora-.part", ".velmora-busy.part",
-                                                            ".velmora-folder.part", ".velmora-notes", "kept.part",
-                                                            "pack.zip"}));
+    EXPECT_EQ(entries(directory),
+              (std::vector<std::string>{".velmora-.part", ".velmora-busy.part", ".velmora-folder.part",
+                                        ".velmora-notes", "kept.part", "pack.zip"}));
     ::close(busy);  // that write's process ended
     EXPECT_EQ(DownloadedArchiveFile::sweepLeftTemporaries(base), 1);
     EXPECT_FALSE(fs::exists(directory / ".velmora-busy.part"));
