@@ -5,13 +5,11 @@
 // the test's own. Flows come from app/flows; a flow step whose text holds "fault-on" or
 // "fault-off" calls the test's hook as it starts, so a fault comes and goes at a known step.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,24 +17,19 @@
 #include <vector>
 
 #include "app/catalog/CatalogScreenApp.h"
-#include "app/data/ContentDatabase.h"
 #include "app/data/ContentDocumentDecoder.h"
 #include "app/data/ItemStoreService.h"
 #include "app/detail/DetailScreenHost.h"
 #include "app/remote/DropBoxFileManagementController.h"
-#include "app/remote/RemoteContentSettings.h"
 #include "app/shell/LaunchServices.h"
 #include "app/shell/SingleScreenApp.h"
 #include "app/shell/VelmoraApp.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/net/NetworkConditioner.h"
 #include "platform/ui/kit/Application.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tools/catalog-server/CatalogServer.h"
-#include "tools/demo-catalog/DemoCatalog.h"
+#include "tests/support/AppTestBed.h"
 
 namespace faultstest {
 
@@ -44,15 +37,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Category = velmora::EnhancementDetailScreenTypeEnum;
 
-inline const fs::path kFlows = fs::path(VELMORA_SOURCE_DIR) / "app" / "flows";
 // Items of the demo catalog the flows name.
 inline constexpr const char* kFirstItem = "night_tyre_model";
 inline constexpr const char* kSecondItem = "drift_damage_model";
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
 
 // Views of a dumped tree, depth first.
 inline void collect(const json& node, std::vector<json>& all) {
@@ -86,42 +75,16 @@ protected:
     enum class App { whole, catalog, detail };
 
     void SetUp() override {
-        // The demo catalog made once per run by the suite's fixture, copied so that a test may
-        // change it; made here when missing.
-        const fs::path made = VELMORA_FLOW_DEMO_CATALOG;
-        if (fs::exists(made / "mods" / "content.json")) {
-            fs::copy(made, catalog_, fs::copy_options::recursive);
-        } else {
-            ASSERT_TRUE(democatalog::generateDemoCatalog(catalog_, {}).ok);
-        }
-        for (const char* sub : {"data", "run", "downloads"}) fs::create_directories(folder_ / sub);
-        ::setenv("VELMORA_DATA_DIR", (folder_ / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
-        ::setenv("XDG_DOWNLOAD_DIR", (folder_ / "downloads").c_str(), 1);
-        velmora::ContentDatabase::useFile(folder_ / "data" / velmora::ContentDatabase::defaultFileName);
-
-        auto settings = catalogserver::loadSettings(platform::resourceDirectory() / "demo" / "server-settings.json");
-        ASSERT_TRUE(settings);
-        server_ = std::make_unique<catalogserver::CatalogServer>(catalog_, *settings);
-        server_->setRequestLog([this](const std::string& line) {
-            std::lock_guard lock(requestsMutex_);
-            requests_.push_back(line);
-        });
-        ASSERT_TRUE(server_->start("127.0.0.1", 0));
-
-        auto app = json::parse(readFile(velmora::RemoteContentSettings::demoFile()));
-        app["tokenEndpoint"] = server_->baseUrl() + "/oauth2/token";
-        app["apiHost"] = app["contentHost"] = server_->baseUrl();
-        std::ofstream(folder_ / "settings.json") << app.dump();
-        ::setenv("VELMORA_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        // A copy of the demo catalog, which a test may change.
+        ASSERT_TRUE(bed_.copyDemoCatalog());
+        std::string problem;
+        ASSERT_TRUE(bed_.serve(&problem)) << problem;
+        bed_.useInThisProcess();
         environment_ = velmora::AppEnvironment::prepare(std::cerr);
         ASSERT_TRUE(environment_);
         platform::NetworkConditioner::setCondition(platform::NetworkCondition::wifi);
     }
-    void TearDown() override {
-        platform::Application::shared().terminate();
-        if (server_) server_->stop();
-    }
+    void TearDown() override { platform::Application::shared().terminate(); }
 
     platform::AppDefinition definition(App app, const std::string& item = kFirstItem) {
         switch (app) {
@@ -140,11 +103,11 @@ protected:
     void runFlow(App app, const std::string& name, const std::function<void(const std::string&)>& onStep = {}) {
         platform::HeadlessHost host;
         platform::FlowOptions options;
-        options.outputDirectory = out_;
+        options.outputDirectory = bed_.out();
         options.device = "phone";
         options.progress = onStep;
         platform::FlowResult result = platform::FlowRunner(host, definition(app), options)
-                                          .run(platform::FlowScript::load(kFlows / (name + ".yaml")));
+                                          .run(platform::FlowScript::load(testsupport::flowFile(name)));
         EXPECT_TRUE(result.passed) << name << ": " << result.message;
     }
     // The hook of runFlow that calls `on` at the step holding "fault-on" and `off` at "fault-off".
@@ -164,7 +127,7 @@ protected:
         EXPECT_TRUE(session.isDropBoxInitialized()) << "the session has no access token";
     }
 
-    json tree(const std::string& name) { return json::parse(readFile(out_ / (name + ".json")), nullptr, false); }
+    json tree(const std::string& name) const { return bed_.tree(name); }
 
     std::vector<velmora::MainStruct> stored(Category category = Category::mops) {
         return velmora::itemStoreService(category).fetchAllItems();
@@ -180,7 +143,7 @@ protected:
         return decoded.ok() ? decoded.value() : std::vector<velmora::MainStruct>{};
     }
     fs::path documentPath(Category category = Category::mops) const {
-        return catalog_ / std::string(velmora::folder(category).substr(1)) / "content.json";
+        return bed_.catalog() / std::string(velmora::folder(category).substr(1)) / "content.json";
     }
     // The store filled with the mods document, without pictures, and one favourite.
     void fillStore() {
@@ -195,18 +158,8 @@ protected:
         ASSERT_TRUE(favourite);
         EXPECT_TRUE(favourite->isFavorite.value_or(false));
     }
-    std::vector<std::string> requests() {
-        std::lock_guard lock(requestsMutex_);
-        return requests_;
-    }
-
-    testsupport::TemporaryFolder folder_{"app-faults"};
-    const fs::path catalog_ = folder_ / "catalog";
-    const fs::path out_ = folder_ / "out";
-    std::unique_ptr<catalogserver::CatalogServer> server_;
+    testsupport::AppTestBed bed_{"app-faults"};
     std::optional<velmora::AppEnvironment> environment_;
-    std::mutex requestsMutex_;
-    std::vector<std::string> requests_;  // GUARDED_BY(requestsMutex_)
 };
 
 }  // namespace faultstest

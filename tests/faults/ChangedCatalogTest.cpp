@@ -27,15 +27,16 @@ TEST_F(ChangedCatalog, SecondLaunchKeepsTheStoreAndItsFavourites) {
     items.push_back(added);
     items[0][std::string(keys.description)] = "Rewritten on the server.";
     std::ofstream(documentPath(), std::ios::trunc) << document.dump();
-    fs::copy_file(catalog_ / "mods" / (std::string(kFirstItem) + ".png"), catalog_ / "mods" / "added_item.png");
-    fs::copy_file(catalog_ / "mods" / (std::string(kFirstItem) + ".zip"), catalog_ / "mods" / "added_item.zip");
-    const std::size_t requestsBefore = requests().size();
+    fs::copy_file(bed_.catalog() / "mods" / (std::string(kFirstItem) + ".png"),
+                  bed_.catalog() / "mods" / "added_item.png");
+    fs::copy_file(bed_.catalog() / "mods" / (std::string(kFirstItem) + ".zip"),
+                  bed_.catalog() / "mods" / "added_item.zip");
+    bed_.takeRequests();
 
     runFlow(App::catalog, "catalog-second-launch");
     if (HasFailure()) return;
-    const auto second = requests();
-    for (std::size_t i = requestsBefore; i < second.size(); ++i)
-        EXPECT_EQ(second[i].find("/mods/content.json"), std::string::npos) << second[i];
+    const std::string second = bed_.takeRequests();
+    EXPECT_EQ(testsupport::occurrences(second, "/mods/content.json"), 0u) << second;
     const auto after = stored();
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {

@@ -17,7 +17,7 @@ protected:
         ADD_FAILURE() << "no view " << id;
         return json::object();
     }
-    fs::path modsFile(const std::string& name) const { return catalog_ / "mods" / name; }
+    fs::path modsFile(const std::string& name) const { return bed_.catalog() / "mods" / name; }
 };
 
 TEST_F(DamagedFiles, ContentDocumentThatDoesNotDecode) {
@@ -48,7 +48,7 @@ TEST_F(DamagedFiles, PictureThatIsNotAnImage) {
     EXPECT_FALSE(storedItem(kFirstItem)->imageData);
     EXPECT_TRUE(storedItem(kSecondItem)->imageData);
     const std::string archive = storedItem(kFirstItem)->file.str();
-    EXPECT_TRUE(readFile(folder_ / "downloads" / archive) == readFile(modsFile(archive)));
+    EXPECT_TRUE(readFile(bed_.downloadsFolder() / archive) == readFile(modsFile(archive)));
     expectStoreKept();
 }
 
@@ -61,8 +61,8 @@ TEST_F(DamagedFiles, EmptyArchive) {
     if (HasFailure()) return;
     EXPECT_TRUE(log.contains("Failed to download file. Try later."));
     EXPECT_FALSE(log.contains("success download"));
-    EXPECT_FALSE(fs::exists(folder_ / "run" / "velmora" / "archives" / archive));
-    EXPECT_TRUE(fs::is_empty(folder_ / "downloads"));
+    EXPECT_FALSE(fs::exists(bed_.archiveFolder() / archive));
+    EXPECT_TRUE(fs::is_empty(bed_.downloadsFolder()));
     expectStoreKept();
 }
 

@@ -33,11 +33,11 @@ protected:
                 // The session has its token first (its request runs on the loader's thread), so
                 // that the fault meets the screen's own requests.
                 waitForSession();
-                GetParam().switchOn(*server_);
+                GetParam().switchOn(bed_.server());
                 underFault_.emplace(platform::LogCapture::Echo::on);
             },
             [this] {
-                server_->setFaults({});
+                bed_.server().setFaults({});
                 if (underFault_) linesUnderFault_ = underFault_->lines();
                 underFault_.reset();
             });
@@ -92,11 +92,11 @@ TEST_P(FaultSwitches, ArchiveDownload) {
     const auto item = storedItem(kFirstItem);
     ASSERT_TRUE(item);
     const std::string name = item->file.str();
-    const std::string archive = readFile(catalog_ / "mods" / name);
+    const std::string archive = readFile(bed_.catalog() / "mods" / name);
     ASSERT_FALSE(archive.empty());
     // Byte for byte (an error page saved in its place would not do).
-    EXPECT_TRUE(readFile(folder_ / "downloads" / name) == archive);
-    EXPECT_TRUE(readFile(folder_ / "run" / "velmora" / "archives" / name) == archive);
+    EXPECT_TRUE(readFile(bed_.downloadsFolder() / name) == archive);
+    EXPECT_TRUE(readFile(bed_.archiveFolder() / name) == archive);
     expectStoreKept();
 }
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/data/ContentDatabase.h"
 #include "tests/faults/AppFixture.h"
 
 namespace faultstest {
@@ -34,7 +35,7 @@ protected:
         velmora::ContentDatabase::useFile(database());
     }
     void TearDown() override {
-        velmora::ContentDatabase::useFile(folder_ / "elsewhere.db");
+        velmora::ContentDatabase::useFile(bed_.folder() / "elsewhere.db");
         AppFixture::TearDown();
         if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
     }
@@ -43,7 +44,7 @@ protected:
     // The store closed (its last connection checkpoints and removes the write-ahead log), so that
     // the next operation opens it anew.
     void closeTheStore() {
-        velmora::ContentDatabase::useFile(folder_ / "elsewhere.db");
+        velmora::ContentDatabase::useFile(bed_.folder() / "elsewhere.db");
         velmora::ContentDatabase::useFile(database());
     }
     void makeRoom() {
@@ -70,7 +71,7 @@ protected:
         }
     }
 
-    const fs::path disk_ = folder_ / "disk";
+    const fs::path disk_ = bed_.folder() / "disk";
     bool mounted_ = false;
 };
 
@@ -97,7 +98,7 @@ TEST_F(FullDisk, WhileTheAppRunsWritesFailWithTheirLogLinesAndTheStoreStaysWhole
 
 TEST_F(FullDisk, ALaunchOnAFullDiskOpensTheStoreOnceThereIsRoom) {
     fillStore();
-    velmora::ContentDatabase::useFile(folder_ / "elsewhere.db");
+    velmora::ContentDatabase::useFile(bed_.folder() / "elsewhere.db");
     fillTheDisk();
     velmora::ContentDatabase::useFile(database());
     platform::LogCapture log(platform::LogCapture::Echo::on);

@@ -28,10 +28,10 @@ TEST_F(NetworkTour, EachStepFinishesOnceTheNetworkIsBack) {
 
     const auto item = storedItem(kFirstItem);
     ASSERT_TRUE(item);
-    const std::string archive = readFile(catalog_ / "mods" / item->file.str());
-    EXPECT_TRUE(readFile(folder_ / "downloads" / item->file.str()) == archive);
+    const std::string archive = readFile(bed_.catalog() / "mods" / item->file.str());
+    EXPECT_TRUE(readFile(bed_.downloadsFolder() / item->file.str()) == archive);
 
-    auto servers = json::parse(readFile(catalog_ / "servers" / "content.json"));
+    auto servers = json::parse(readFile(bed_.catalog() / "servers" / "content.json"));
     const json& first = servers["characters"]["servers"][0];
     const std::string address = first[std::string(velmora::ServerEntityKeys::ip)];
     EXPECT_EQ(platform::Pasteboard::general().string(), address);
