@@ -8,6 +8,7 @@
 #            BUILD_DIR/demo-catalog-server.log); demo_catalog_stop stops it.
 
 demo_catalog_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$demo_catalog_root/scripts/lib/background-service.sh"
 
 demo_catalog_generate() {
   local build_dir=$1
@@ -27,39 +28,20 @@ demo_catalog_server_args() {
     --port "${VELMORA_DEMO_PORT:-8765}"
 }
 
+# The running service's process id (set by background_service_start through its name).
+# shellcheck disable=SC2034
 DEMO_CATALOG_SERVER_PID=""
 
 demo_catalog_start() {
   local build_dir=$1
   demo_catalog_generate "$build_dir" || return 1
-  local log="$build_dir/demo-catalog-server.log"
   # shellcheck disable=SC2046
-  "$build_dir/tools/catalog-server/velmora-catalog-server" $(demo_catalog_server_args) > "$log" 2>&1 &
-  DEMO_CATALOG_SERVER_PID=$!
-  local attempt
-  for attempt in $(seq 1 200); do
-    if grep -q '^listening on ' "$log"; then
-      echo "Demo catalog server: $(grep -m1 '^listening on ' "$log") (log: $log)" >&2
-      return 0
-    fi
-    if ! kill -0 "$DEMO_CATALOG_SERVER_PID" 2>/dev/null; then
-      echo "Demo catalog server did not start: $(cat "$log")" >&2
-      DEMO_CATALOG_SERVER_PID=""
-      return 1
-    fi
-    sleep 0.05
-  done
-  echo "Demo catalog server did not start listening in time (log: $log)" >&2
-  demo_catalog_stop
-  return 1
+  background_service_start DEMO_CATALOG_SERVER_PID "Demo catalog server" "$build_dir/demo-catalog-server.log" \
+    "$build_dir/tools/catalog-server/velmora-catalog-server" $(demo_catalog_server_args)
 }
 
 demo_catalog_stop() {
-  if [ -n "$DEMO_CATALOG_SERVER_PID" ]; then
-    kill "$DEMO_CATALOG_SERVER_PID" 2>/dev/null || true
-    wait "$DEMO_CATALOG_SERVER_PID" 2>/dev/null || true
-    DEMO_CATALOG_SERVER_PID=""
-  fi
+  background_service_stop DEMO_CATALOG_SERVER_PID
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

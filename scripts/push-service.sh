@@ -8,42 +8,24 @@
 #            BUILD_DIR/push-service.log); push_service_stop stops it.
 
 push_service_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$push_service_root/scripts/lib/background-service.sh"
 
 push_service_settings="$push_service_root/resources/demo/push-service-settings.json"
 
+# The running service's process id (set by background_service_start through its name).
+# shellcheck disable=SC2034
 PUSH_SERVICE_PID=""
 
 push_service_start() {
   local build_dir=$1
-  local log="$build_dir/push-service.log"
   mkdir -p "$build_dir/push-service-state"
-  "$build_dir/tools/push-service/velmora-push-service" --settings "$push_service_settings" \
-    --state "$build_dir/push-service-state" > "$log" 2>&1 &
-  PUSH_SERVICE_PID=$!
-  local attempt
-  for attempt in $(seq 1 200); do
-    if grep -q '^listening on ' "$log"; then
-      echo "Push service: $(grep -m1 '^listening on ' "$log") (log: $log)" >&2
-      return 0
-    fi
-    if ! kill -0 "$PUSH_SERVICE_PID" 2>/dev/null; then
-      echo "Push service did not start: $(cat "$log")" >&2
-      PUSH_SERVICE_PID=""
-      return 1
-    fi
-    sleep 0.05
-  done
-  echo "Push service did not start listening in time (log: $log)" >&2
-  push_service_stop
-  return 1
+  background_service_start PUSH_SERVICE_PID "Push service" "$build_dir/push-service.log" \
+    "$build_dir/tools/push-service/velmora-push-service" --settings "$push_service_settings" \
+    --state "$build_dir/push-service-state"
 }
 
 push_service_stop() {
-  if [ -n "$PUSH_SERVICE_PID" ]; then
-    kill "$PUSH_SERVICE_PID" 2>/dev/null || true
-    wait "$PUSH_SERVICE_PID" 2>/dev/null || true
-    PUSH_SERVICE_PID=""
-  fi
+  background_service_stop PUSH_SERVICE_PID
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
