@@ -347,8 +347,7 @@ void FlowRunner::perform(const FlowScript& script, const FlowStep& step, FlowRes
         host_.settle();
         while ((findOne(step.selector) != nullptr) != visible) {
             if (waited >= limit) {
-                const std::string seconds =
-                    std::to_string(limit).substr(0, std::to_string(limit).find('.') + 2) + " s";
+                const std::string seconds = std::to_string(limit).substr(0, std::to_string(limit).find('.') + 2) + " s";
                 throw StepFailure(visible ? "no visible view with " + step.selector.describe() + " after " + seconds
                                           : "a view with " + step.selector.describe() + " is still visible after " +
                                                 seconds);
