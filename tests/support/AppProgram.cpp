@@ -56,8 +56,8 @@ VirtualDisplay::VirtualDisplay() {
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     // The server writes the display number it found free on this descriptor, once it listens.
     constexpr int kDisplayFd = 3;
-    std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(kDisplayFd), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {
+        xvfb, "-displayfd", std::to_string(kDisplayFd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
     auto argv = pointers(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -208,13 +208,12 @@ std::string AppProgram::runFlow(const std::vector<std::string>& arguments, std::
                                 std::string_view device, Display display,
                                 const std::function<void(const std::string&)>& onLine) {
     std::vector<std::string> all = arguments;
-    all.insert(all.end(), {"--flow", flowFile(flow).string(), "--device", std::string(device), "--out",
-                           bed_.out().string()});
+    all.insert(all.end(),
+               {"--flow", flowFile(flow).string(), "--device", std::string(device), "--out", bed_.out().string()});
     const ProgramResult result = run(all, display, onLine);
     EXPECT_TRUE(result.exitedWith(0)) << flow << " on the " << device << ":\n" << result.output;
     const std::string passed = display == Display::window ? "Flow passed (window)" : "Flow passed (headless)";
-    EXPECT_NE(result.output.find(passed), std::string::npos) << flow << " on the " << device << ":\n"
-                                                              << result.output;
+    EXPECT_NE(result.output.find(passed), std::string::npos) << flow << " on the " << device << ":\n" << result.output;
     return result.output;
 }
 

@@ -38,10 +38,12 @@ private:
 };
 
 enum class Display { headless, window };
-inline void PrintTo(Display display, std::ostream* out) { *out << (display == Display::window ? "window" : "headless"); }
+inline void PrintTo(Display display, std::ostream* out) {
+    *out << (display == Display::window ? "window" : "headless");
+}
 
 struct ProgramResult {
-    int status = -1;  // as waitpid gives it
+    int status = -1;     // as waitpid gives it
     std::string output;  // standard output and standard error, interleaved as written
     bool exitedWith(int code) const;
 };

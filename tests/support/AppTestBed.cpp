@@ -42,8 +42,7 @@ std::string readFile(const fs::path& path) {
 }
 
 AppTestBed::AppTestBed(std::string_view name) : folder_(name), catalog_(folder_ / "catalog") {
-    for (const fs::path& sub : {dataFolder(), runtimeFolder(), downloadsFolder(), out()})
-        fs::create_directories(sub);
+    for (const fs::path& sub : {dataFolder(), runtimeFolder(), downloadsFolder(), out()}) fs::create_directories(sub);
 }
 
 AppTestBed::~AppTestBed() {
