@@ -28,7 +28,8 @@ CollectionScreenTopBar::CollectionScreenTopBar(const Rect& frame) : View(frame) 
     titleOfCollectionLabel_ = View::make<Label>();
     titleOfCollectionLabel_->setTextColor(primaryText());
     titleOfCollectionLabel_->setTextAlignment(TextAlignment::center);
-    // The tablet asks for "TitilliumWeb-Semibold" by name, the semibold face (names resolve in any case).
+    // The tablet asks for "TitilliumWeb-Semibold" by name; the label keeps its default font
+    // when no face of that name is registered.
     titleOfCollectionLabel_->setFont(pad ? Font::named("TitilliumWeb-Semibold", 44)
                                          : Font::named("TitilliumWeb-SemiBold", 22));
     titleOfCollectionLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);

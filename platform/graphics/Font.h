@@ -4,8 +4,7 @@
 //
 // Fonts of the app's resources (resources/fonts/*.ttf, *.otf) are registered with fontconfig
 // on first use, so that Pango finds them. Font::named("TitilliumWeb-SemiBold", 22) resolves a
-// registered PostScript name, whatever the case of its letters ("TitilliumWeb-Semibold" is the
-// same face); any other name gives nothing.
+// registered PostScript name exactly (case counts); any other name gives nothing.
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +28,7 @@ enum class FontWeight {
 
 class Font {
 public:
-    // The face with that PostScript name (letters in any case) among the registered fonts, or nothing.
+    // The face with that PostScript name among the registered fonts, or nothing.
     static std::optional<Font> named(std::string_view postScriptName, double size);
     static Font systemFont(double size, FontWeight weight = FontWeight::regular);
     static Font boldSystemFont(double size) { return systemFont(size, FontWeight::bold); }

@@ -5,7 +5,6 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include "platform/foundation/Log.h"
@@ -98,14 +97,6 @@ std::optional<RegisteredFace> FontRegistry::faceNamed(std::string_view postScrip
     std::lock_guard lock(registryMutex());
     for (const auto& f : faces())
         if (f.postScriptName == postScriptName) return f;
-    // As on the phone, a name differing only in the case of its letters names the same face.
-    auto sameLetters = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-               });
-    };
-    for (const auto& f : faces())
-        if (sameLetters(f.postScriptName, postScriptName)) return f;
     return std::nullopt;
 }
 

@@ -23,8 +23,7 @@ public:
     static void ensureAppFontsRegistered();
     // Registers one file; false when fontconfig refuses it.
     static bool registerFile(const std::filesystem::path& file);
-    // The registered face with that PostScript name: the exact name first, else one that
-    // differs only in the case of its letters ("TitilliumWeb-Semibold").
+    // The registered face with exactly that PostScript name.
     static std::optional<RegisteredFace> faceNamed(std::string_view postScriptName);
     static std::vector<RegisteredFace> registeredFaces();
     // The family Pango uses for the system font.

@@ -153,7 +153,7 @@ TEST_F(ViewTest, ConstraintChangesLaidOutInsideAnAnimationMoveSmoothly) {
 
 TEST(Label, AnUnresolvedFontLeavesTheDefaultFont) {
     auto label = View::make<Label>();
-    label->setFont(Font::named("TitilliumWeb-Light", 44));
+    label->setFont(Font::named("TitilliumWeb-Semibold", 44));
     EXPECT_EQ(label->font(), Font::defaultFont());
     label->setFont(Font::named("TitilliumWeb-SemiBold", 44));
     EXPECT_EQ(label->font().fontName(), "TitilliumWeb-SemiBold");

@@ -259,9 +259,9 @@ void labelsPage(RootView& root) {
     auto system = label("System font 17 (default)", 17 * t);
     system->setFont(Font::systemFont(17 * t));
     col.place(system, -1);
-    col.caption("\"TitilliumWeb-Light\" is not registered: the label keeps the default font");
-    auto missing = label("TitilliumWeb-Light 22 → default", 22 * t);
-    missing->setFont(Font::named("TitilliumWeb-Light", 22 * t));
+    col.caption("\"TitilliumWeb-Semibold\" is not registered: the label keeps the default font");
+    auto missing = label("TitilliumWeb-Semibold 22 → default", 22 * t);
+    missing->setFont(Font::named("TitilliumWeb-Semibold", 22 * t));
     col.place(missing, -1);
 
     col.caption("Alignment: left, centre, right, and natural in a right-to-left view");
