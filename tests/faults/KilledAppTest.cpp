@@ -154,10 +154,22 @@ TEST_P(KilledApp, RestartFindsTheStoreWholeAndNothingHalfWritten) {
         EXPECT_TRUE(picture->imageData->view() == readFile(bed_.catalog() / "mods" / item->image.str()));
     }
     EXPECT_FALSE(favourite(kItem));
-    EXPECT_FALSE(fs::exists(bed_.archiveFolder() / archiveName));
-    EXPECT_FALSE(fs::exists(bed_.downloadsFolder() / archiveName));
+    // Under the item's name there is nothing or the whole archive: a download started beside the
+    // picture's write-back may have finished before the kill, or still be on its temporary file.
+    const std::string wholeArchive = readFile(bed_.catalog() / "mods" / archiveName);
+    for (const fs::path& placed : {bed_.archiveFolder() / archiveName, bed_.downloadsFolder() / archiveName}) {
+        if (fs::exists(placed)) {
+            EXPECT_TRUE(readFile(placed) == wholeArchive) << placed;
+        }
+    }
     const bool archiveHalfWritten = std::string(GetParam().stopPoint) == "archive-write";
-    EXPECT_EQ(unfinishedArchives(bed_.archiveFolder()).size(), archiveHalfWritten ? 1u : 0u);
+    const bool downloading = std::string(GetParam().killedFlow) == "detail-download";
+    if (archiveHalfWritten) {
+        EXPECT_FALSE(fs::exists(bed_.archiveFolder() / archiveName));
+        EXPECT_EQ(unfinishedArchives(bed_.archiveFolder()).size(), 1u);
+    } else {
+        EXPECT_LE(unfinishedArchives(bed_.archiveFolder()).size(), downloading ? 1u : 0u);
+    }
 
     // Started again, the same work runs to its end.
     const std::string output = runToTheEnd(GetParam().killedFlow);
@@ -170,10 +182,9 @@ TEST_P(KilledApp, RestartFindsTheStoreWholeAndNothingHalfWritten) {
     if (GetParam().storeFilled) {
         EXPECT_TRUE(favourite(kFavourite));
     }
-    if (std::string(GetParam().killedFlow) == "detail-download") {
-        const std::string archive = readFile(bed_.catalog() / "mods" / archiveName);
-        EXPECT_TRUE(readFile(bed_.archiveFolder() / archiveName) == archive);
-        EXPECT_TRUE(readFile(bed_.downloadsFolder() / archiveName) == archive);
+    if (downloading) {
+        EXPECT_TRUE(readFile(bed_.archiveFolder() / archiveName) == wholeArchive);
+        EXPECT_TRUE(readFile(bed_.downloadsFolder() / archiveName) == wholeArchive);
     }
     // The half-written archive of the killed run was swept at the new launch.
     EXPECT_EQ(unfinishedArchives(bed_.archiveFolder()), std::vector<std::string>{});
