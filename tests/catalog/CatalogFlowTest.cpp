@@ -126,9 +126,6 @@ TEST_P(CatalogFlow, FirstLaunchStoresEveryRecordAndASecondLaunchDoesNotDownloadT
 TEST_P(CatalogFlow, FilterChoices) { runFlow("filter"); }
 
 TEST_P(CatalogFlow, FavouritesOnCardsAndOffUnderTheFavouritesFilter) {
-    // In a window a heart tapped at once after the first load is now and then lost (the cause is
-    // not found yet): these two run headless only.
-    if (inAWindow()) GTEST_SKIP() << "hearts tapped right after the first load: headless only for now";
     runFlow("favourites");
     if (HasFatalFailure()) return;
     std::map<std::string, bool> flags;
@@ -159,9 +156,6 @@ TEST_P(CatalogFlow, SearchInAnyCaseAndTheDropDownHeight) {
 }
 
 TEST_P(CatalogFlow, SearchResultOpensTheDetailWhoseFavouriteReachesTheGrid) {
-    // In a window a heart tapped at once after the first load is now and then lost (the cause is
-    // not found yet): these two run headless only.
-    if (inAWindow()) GTEST_SKIP() << "hearts tapped right after the first load: headless only for now";
     runFlow("detail");
     if (HasFatalFailure()) return;
     for (const auto& item : stored()) EXPECT_FALSE(item.isFavorite.value_or(false)) << item.id.str();

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutAnchor.h"
+#include "platform/ui/kit/Button.h"
 #include "platform/ui/kit/CollectionView.h"
 #include "platform/ui/kit/TableView.h"
 #include "platform/ui/kit/Window.h"
@@ -159,6 +160,53 @@ TEST_F(GridFixture, TapSelectsAnItemAndADragDoesNot) {
     window->sendTouch(Window::TouchPhase::ended, {p.x, p.y - 60});
     EXPECT_FALSE(source->selected);
     EXPECT_DOUBLE_EQ(grid->contentOffset().y, 60);
+}
+
+// A cell with a button over its top, counting the button's taps.
+struct Taps {
+    int count = 0;
+    void tapped() { ++count; }
+};
+Taps cellButtonTaps;
+
+class ButtonCell : public CollectionViewCell {
+public:
+    explicit ButtonCell(const Rect& frame) : CollectionViewCell(frame) {
+        button = Button::make();
+        button->setFrame({0, 0, 100, 100});
+        contentView()->addSubview(button);
+        button->addTarget(&cellButtonTaps, &Taps::tapped, ControlEvent::touchUpInside);
+    }
+    std::shared_ptr<Button> button;
+};
+
+class ButtonSource : public CollectionViewDataSource {
+public:
+    int numberOfItemsInSection(CollectionView&, int) override { return 40; }
+    std::shared_ptr<CollectionViewCell> cellForItemAt(CollectionView& view, const IndexPath& indexPath) override {
+        return view.dequeueReusableCell("ButtonCell", indexPath);
+    }
+};
+
+TEST_F(GridFixture, AReloadBetweenTouchDownAndUpKeepsTheTouchedCellAndItsButtonsTap) {
+    auto buttons = std::make_shared<ButtonSource>();
+    grid->registerClass<ButtonCell>("ButtonCell");
+    grid->setDataSource(buttons);
+    grid->reloadData();
+    window->layoutIfNeeded();
+    cellButtonTaps.count = 0;
+    for (int item : {0, 3, 5}) {
+        auto before = grid->cellForItem({0, item});
+        ASSERT_TRUE(before);
+        Point p = grid->convertPointTo(
+            Point{grid->frameForItem({0, item})->origin.x + 50, grid->frameForItem({0, item})->origin.y + 50}, nullptr);
+        window->sendTouch(Window::TouchPhase::began, p);
+        grid->reloadData();
+        window->layoutIfNeeded();
+        EXPECT_EQ(grid->cellForItem({0, item}), before) << "item " << item;
+        window->sendTouch(Window::TouchPhase::ended, p);
+    }
+    EXPECT_EQ(cellButtonTaps.count, 3);
 }
 
 TEST_F(GridFixture, DequeueOfAnUnregisteredIdentifierThrows) {

@@ -1,6 +1,7 @@
 #include "platform/ui/kit/ItemListView.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -17,7 +18,12 @@ void ItemListView::registerFactory(const std::string& identifier, CellFactory fa
 }
 
 void ItemListView::reloadData() {
-    for (auto& [path, cell] : visible_) enqueue(cell);
+    // Each cell remembers its place, so an item still shown after the reload gets the same cell
+    // back (a touch that began on it before the reload ends on it).
+    for (auto& [path, cell] : visible_) {
+        enqueue(cell);
+        cell->shownAtReload_ = path;
+    }
     visible_.clear();
     selected_.reset();
     dataValid_ = false;
@@ -127,6 +133,7 @@ void ItemListView::enqueue(const std::shared_ptr<ReusableCell>& cell) {
     // them out again only moves them.
     cell->setHidden(true);
     cell->setHighlighted(false);
+    cell->shownAtReload_.reset();
     queues_[cell->reuseIdentifier_].push_back(cell);
 }
 
@@ -139,8 +146,12 @@ std::shared_ptr<ReusableCell> ItemListView::dequeue(const std::string& identifie
     auto& queue = queues_[identifier];
     std::shared_ptr<ReusableCell> cell;
     if (!queue.empty()) {
-        cell = queue.back();
-        queue.pop_back();
+        auto same = std::find_if(queue.begin(), queue.end(),
+                                 [&](const auto& queued) { return queued->shownAtReload_ == indexPath; });
+        if (same == queue.end()) same = std::prev(queue.end());
+        cell = *same;
+        queue.erase(same);
+        cell->shownAtReload_.reset();
         cell->setHidden(false);
         cell->setFrame(frame);
         cell->prepareForReuse();

@@ -5,9 +5,11 @@
 // prepareForReuse(). Cells are laid out in their own bounds; content goes into contentView().
 // Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/View.h"
+#include "platform/ui/kit/IndexPath.h"
 
 namespace platform {
 
@@ -32,6 +34,8 @@ public:
 private:
     friend class ItemListView;
     std::string reuseIdentifier_;
+    // Where the cell was shown when its list was reloaded: it is handed out there again.
+    std::optional<IndexPath> shownAtReload_;
     std::shared_ptr<View> contentView_;
     bool selected_ = false;
     bool highlighted_ = false;
