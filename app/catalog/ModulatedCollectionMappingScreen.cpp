@@ -323,7 +323,7 @@ void ModulatedCollectionMappingScreen::reloadContentIfEmpty() {
     startLoad();
 }
 
-std::vector<MainStruct> ModulatedCollectionMappingScreen::fetchStoredItems() {
+const std::vector<MainStruct>& ModulatedCollectionMappingScreen::fetchStoredItems() {
     const ItemStoreService& itemStore = store();
     const std::uint64_t stamp = itemStore.changeStamp();
     if (storedListingStore_ != &itemStore || storedListingStamp_ != stamp) {
@@ -334,6 +334,8 @@ std::vector<MainStruct> ModulatedCollectionMappingScreen::fetchStoredItems() {
     return storedListing_;
 }
 
+// The lists are assigned to, not replaced, so that they keep their storage: a list of 10,000
+// items is a few megabytes, and fresh memory for it at every reload costs more than the copy.
 void ModulatedCollectionMappingScreen::reloadFromStore() {
     mopssCollectiForSaveChanging = fetchStoredItems();
     accessQueue_->sync([&] { moppsArrayForDisplaying_ = mopssCollectiForSaveChanging; });
@@ -344,9 +346,9 @@ void ModulatedCollectionMappingScreen::reloadFromStore() {
 void ModulatedCollectionMappingScreen::applyFilterAndReload() {
     const EnhancementFilterOptions filter = filterApplied_;
     accessQueue_->sync([&] {
-        std::vector<MainStruct> shown = fetchStoredItems();
-        std::erase_if(shown, [filter](const MainStruct& item) { return !passes(item, filter); });
-        moppsArrayForDisplaying_ = std::move(shown);
+        moppsArrayForDisplaying_.clear();
+        for (const MainStruct& item : fetchStoredItems())
+            if (passes(item, filter)) moppsArrayForDisplaying_.push_back(item);
     });
     updateNotFoundLabel();
     collectionView().reloadData();

@@ -185,8 +185,9 @@ private:
     // one item at a time when a card or the detail screen needs them (a store full of pictures
     // would otherwise be read whole at every appearance and filter change, and kept in memory).
     // A store unchanged since the last listing is not read again: a first appearance asks three
-    // times in a row. Main thread, or accessQueue entered synchronously from it.
-    std::vector<MainStruct> fetchStoredItems();
+    // times in a row. The reference stays valid until the next call. Main thread, or accessQueue
+    // entered synchronously from it.
+    const std::vector<MainStruct>& fetchStoredItems();
     bool storeHasItems() const { return store().hasItems(); }
     // fetchContent with its time-out.
     void startLoad();

@@ -42,6 +42,7 @@
 #include "app/shell/AdvancedProfessionalFontSelectionProviderSystem.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
 #include "app/shell/ScreenAppearance.h"
+#include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLSession.h"
@@ -504,6 +505,7 @@ int runBench(const std::string& self, int items, int runs, const std::string& on
 }  // namespace
 
 int main(int argc, char** argv) {
+    retainFreedHeapMemory();  // as the app's host does
     int items = 10000, runs = 3;
     std::string phase, only;
     Launch launch;

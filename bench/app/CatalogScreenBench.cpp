@@ -10,6 +10,7 @@
 // No network: loads and picture downloads never answer.
 // Usage: app_catalog_screen_bench [runs]
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "app/catalog/ModulatedCollectionMappingScreen.h"
 #include "app/data/ContentDatabase.h"
+#include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/kit/Application.h"
@@ -42,18 +44,28 @@ double processCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Pages the process touched for the first time (fresh memory is costly on some machines).
+double minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 // Elapsed and CPU milliseconds of one piece of work.
 struct Timing {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> faults;
 
     template <class Work>
     void measure(Work&& work) {
         const auto start = Clock::now();
         const double cpuStart = processCpuMs();
+        const double faultsStart = minorFaults();
         work();
         wall.push_back(msSince(start));
         cpu.push_back(processCpuMs() - cpuStart);
+        faults.push_back(minorFaults() - faultsStart);
     }
 };
 
@@ -126,6 +138,7 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/velmora-catalog-bench-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
     const std::filesystem::path folder = pattern;
+    retainFreedHeapMemory();  // as the app's host does
     RunLoop::main().useVirtualClock();
     Device::setCurrent(Device::phone());
 
@@ -133,8 +146,9 @@ int main(int argc, char** argv) {
     itemStoreService(EnhancementDetailScreenTypeEnum::mops).saveItems(benchItems(0));
     Timing keystroke;
     const Timing appearance = appear(runs, &keystroke);
-    std::printf("appearance with 10,000 stored items: %.2f ms median of %d [CPU %.2f ms] (goal <= 33 ms)\n",
-                median(appearance.wall), runs, median(appearance.cpu));
+    std::printf(
+        "appearance with 10,000 stored items: %.2f ms median of %d [CPU %.2f ms, %.0f page faults] (goal <= 33 ms)\n",
+        median(appearance.wall), runs, median(appearance.cpu), median(appearance.faults));
     std::printf(
         "search keystroke over 10,000 shown items: %.2f ms median, %.2f ms worst [CPU %.2f ms median, "
         "%.2f ms worst] (goal <= 4 ms)\n",

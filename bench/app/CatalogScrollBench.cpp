@@ -31,6 +31,7 @@
 
 #include "app/catalog/ModulatedCollectionMappingScreen.h"
 #include "app/data/ContentDatabase.h"
+#include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/Renderer.h"
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern)) return 1;
     const std::filesystem::path folder = pattern;
     ContentDatabase::useFile(folder / "default.db");
+    retainFreedHeapMemory();  // as the app's host does
     RunLoop::main().useVirtualClock();
     Device::setCurrent(Device::phone());
 

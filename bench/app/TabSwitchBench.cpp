@@ -21,6 +21,7 @@
 #include "app/data/ServerRealmManagerSharedImp.h"
 #include "app/remote/DropBoxFileManagementController.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
+#include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = pattern;
     ::setenv("VELMORA_DATA_DIR", folder.c_str(), 1);
     ContentDatabase::useFile(folder / "default.db");
+    retainFreedHeapMemory();  // as the app's host does
     RunLoop::main().useVirtualClock();
     const Device device = Device::phone();
     Device::setCurrent(device);

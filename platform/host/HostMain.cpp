@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/MemoryPressure.h"
 #include "platform/host/FlowRunner.h"
 #include "platform/host/HeadlessHost.h"
@@ -92,7 +93,8 @@ int hostMain(int argc, char** argv, const AppDefinition& app) {
         return 2;
     }
     Device::setCurrent(*device);
-    // Caches that ask for it give back their memory when the system runs short.
+    // Caches that ask for it, and the heap, give back their memory when the system runs short.
+    retainFreedHeapMemory();
     MemoryPressure::shared().startWatchingSystem();
     if (options->tracking) TrackingManager::applyHostOption(*options->tracking);
 
