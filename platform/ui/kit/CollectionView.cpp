@@ -19,6 +19,10 @@ ItemListView::Layout CollectionView::computeLayout() {
     double width = bounds().width();
     double y = 0;
     int sections = numberOfSections();
+    std::size_t total = 0;
+    for (int s = 0; s < sections; ++s) total += static_cast<std::size_t>(numberOfItems(s));
+    out.frames.reserve(total);
+    out.paths.reserve(total);
     for (int s = 0; s < sections; ++s) {
         EdgeInsets inset = layout_->sectionInset();
         double lineSpacing = layout_->minimumLineSpacing();

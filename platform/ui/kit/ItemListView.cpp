@@ -58,16 +58,22 @@ void ItemListView::ensureLayout() {
     layout_ = computeLayout();
     layoutWidth_ = bounds().width();
     layoutValid_ = true;
-    indexOf_.clear();
-    indexOf_.reserve(layout_.paths.size());
-    for (std::size_t i = 0; i < layout_.paths.size(); ++i) indexOf_[layout_.paths[i]] = i;
+    sectionStarts_.assign(counts_.size(), 0);
+    std::size_t start = 0;
+    for (std::size_t s = 0; s < counts_.size(); ++s) {
+        sectionStarts_[s] = start;
+        start += static_cast<std::size_t>(counts_[s]);
+    }
     setContentSize(layout_.contentSize);
 }
 
 std::optional<Rect> ItemListView::frameForItem(const IndexPath& indexPath) const {
-    auto it = indexOf_.find(indexPath);
-    if (!layoutValid_ || it == indexOf_.end()) return std::nullopt;
-    return layout_.frames[it->second];
+    if (!layoutValid_ || indexPath.section < 0 || indexPath.section >= static_cast<int>(counts_.size()) ||
+        indexPath.item < 0 || indexPath.item >= counts_[static_cast<std::size_t>(indexPath.section)])
+        return std::nullopt;
+    const std::size_t index =
+        sectionStarts_[static_cast<std::size_t>(indexPath.section)] + static_cast<std::size_t>(indexPath.item);
+    return index < layout_.frames.size() ? std::optional<Rect>(layout_.frames[index]) : std::nullopt;
 }
 
 std::optional<IndexPath> ItemListView::indexPathForItem(Point point) const {

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/kit/IndexPath.h"
@@ -74,6 +73,7 @@ protected:
         std::size_t first = 0;  // index into frames_
         std::size_t count = 0;
     };
+    // Every item of every section, in item order, section by section.
     struct Layout {
         std::vector<Rect> frames;      // in item order, section by section
         std::vector<IndexPath> paths;  // same order
@@ -109,8 +109,9 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<ReusableCell>>> queues_;
     std::map<IndexPath, std::shared_ptr<ReusableCell>> visible_;
     Layout layout_;
-    std::unordered_map<IndexPath, std::size_t, IndexPathHash> indexOf_;
     std::vector<int> counts_;
+    // Where each section's items start in layout_ (its items follow in order, all of them).
+    std::vector<std::size_t> sectionStarts_;
     bool layoutValid_ = false;
     bool dataValid_ = false;
     double layoutWidth_ = -1;

@@ -63,6 +63,11 @@ ItemListView::Layout TableView::computeLayout() {
     double width = bounds().width();
     double y = 0;
     int sections = numberOfSections();
+    std::size_t total = 0;
+    for (int s = 0; s < sections; ++s) total += static_cast<std::size_t>(numberOfItems(s));
+    out.lines.reserve(total);
+    out.frames.reserve(total);
+    out.paths.reserve(total);
     for (int s = 0; s < sections; ++s) {
         int rows = numberOfItems(s);
         for (int r = 0; r < rows; ++r) {
