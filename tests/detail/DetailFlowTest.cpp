@@ -11,20 +11,16 @@
 #include "app/data/ItemStoreService.h"
 #include "tests/support/AppProgram.h"
 #include "tests/support/AppTestBed.h"
+#include "tests/support/ViewTree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testsupport::collect;
 using testsupport::Display;
 using testsupport::readFile;
-
-// Views of a tree, depth first.
-void collect(const json& node, std::vector<json>& all) {
-    all.push_back(node);
-    if (node.contains("children"))
-        for (const auto& child : node["children"]) collect(child, all);
-}
+using testsupport::view;
 
 class DetailFlow : public ::testing::TestWithParam<const char*> {
 protected:
@@ -50,15 +46,6 @@ protected:
     std::string runFlow(const std::string& flow, Display display = Display::headless) {
         return program_.runFlow({"--screen", "detail", "--category", "mops", "--item", itemId_}, flow, GetParam(),
                                 display);
-    }
-    // The one view with this accessibility identifier.
-    json view(const json& root, const std::string& id) {
-        std::vector<json> all;
-        collect(root, all);
-        for (const auto& v : all)
-            if (v.value("id", "") == id) return v;
-        ADD_FAILURE() << "no view " << id;
-        return json::object();
     }
     // Requests for temporary links (previews and archives) the server received.
     std::size_t linkRequests() const { return bed_.requestsFor("get_temporary_link"); }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/catalog/CatalogScreenApp.h"
-#include "app/data/ContentDocumentDecoder.h"
 #include "app/data/ItemStoreService.h"
 #include "app/detail/DetailScreenHost.h"
 #include "app/remote/DropBoxFileManagementController.h"
@@ -29,26 +28,22 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/net/NetworkConditioner.h"
 #include "platform/ui/kit/Application.h"
+#include "tests/faults/CatalogItems.h"
 #include "tests/support/AppTestBed.h"
+#include "tests/support/ViewTree.h"
 
 namespace faultstest {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Category = velmora::EnhancementDetailScreenTypeEnum;
 
 // Items of the demo catalog the flows name.
 inline constexpr const char* kFirstItem = "night_tyre_model";
 inline constexpr const char* kSecondItem = "drift_damage_model";
 
+using testsupport::collect;
 using testsupport::readFile;
-
-// Views of a dumped tree, depth first.
-inline void collect(const json& node, std::vector<json>& all) {
-    all.push_back(node);
-    if (node.contains("children"))
-        for (const auto& child : node["children"]) collect(child, all);
-}
+using testsupport::view;
 
 // Ids of the visible views of a dumped tree whose id starts with `prefix`.
 inline std::vector<std::string> visibleIds(const json& root, const std::string& prefix) {
@@ -129,21 +124,12 @@ protected:
 
     json tree(const std::string& name) const { return bed_.tree(name); }
 
-    std::vector<velmora::MainStruct> stored(Category category = Category::mops) {
-        return velmora::itemStoreService(category).fetchAllItems();
-    }
-    std::optional<velmora::MainStruct> storedItem(const std::string& id, Category category = Category::mops) {
-        for (auto& item : stored(category))
-            if (item.id == id) return item;
-        return std::nullopt;
-    }
-    std::vector<velmora::MainStruct> documentItems(Category category = Category::mops) {
-        auto decoded = velmora::decodeItems(category, readFile(documentPath(category)));
-        EXPECT_TRUE(decoded.ok());
-        return decoded.ok() ? decoded.value() : std::vector<velmora::MainStruct>{};
+    // The served catalog's content document of a category, and its items.
+    std::vector<velmora::MainStruct> documentItems(Category category = Category::mops) const {
+        return faultstest::documentItems(bed_.catalog(), category);
     }
     fs::path documentPath(Category category = Category::mops) const {
-        return bed_.catalog() / std::string(velmora::folder(category).substr(1)) / "content.json";
+        return faultstest::documentPath(bed_.catalog(), category);
     }
     // The store filled with the mods document, without pictures, and one favourite.
     void fillStore() {

@@ -8,15 +8,6 @@ namespace {
 
 class DamagedFiles : public AppFixture {
 protected:
-    // A view of a dumped tree by its id.
-    static json view(const json& root, const std::string& id) {
-        std::vector<json> all;
-        collect(root, all);
-        for (const auto& v : all)
-            if (v.value("id", "") == id) return v;
-        ADD_FAILURE() << "no view " << id;
-        return json::object();
-    }
     fs::path modsFile(const std::string& name) const { return bed_.catalog() / "mods" / name; }
 };
 

@@ -13,15 +13,18 @@
 #include <chrono>
 #include <thread>
 
-#include "app/data/ContentDocumentDecoder.h"
 #include "app/data/ItemStoreService.h"
+#include "tests/faults/CatalogItems.h"
 #include "tests/support/AppProgram.h"
 #include "tests/support/AppTestBed.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Category = velmora::EnhancementDetailScreenTypeEnum;
+using faultstest::Category;
+using faultstest::documentItems;
+using faultstest::stored;
+using faultstest::storedItem;
 using testsupport::readFile;
 
 constexpr const char* kItem = "night_tyre_model";
@@ -108,20 +111,6 @@ protected:
     // A run to its end; the flow must pass.
     std::string runToTheEnd(const std::string& flow) { return program_.runFlow(screen(), flow, "phone"); }
 
-    std::vector<velmora::MainStruct> stored(Category category = Category::mops) {
-        return velmora::itemStoreService(category).fetchAllItems();
-    }
-    std::optional<velmora::MainStruct> storedItem(const std::string& id, Category category = Category::mops) {
-        for (auto& item : stored(category))
-            if (item.id == id) return item;
-        return std::nullopt;
-    }
-    std::vector<velmora::MainStruct> document(const char* folder) {
-        auto decoded = velmora::decodeItems(folder == std::string("cars") ? Category::cars : Category::mops,
-                                            readFile(bed_.catalog() / folder / "content.json"));
-        EXPECT_TRUE(decoded.ok());
-        return decoded.ok() ? decoded.value() : std::vector<velmora::MainStruct>{};
-    }
     bool favourite(const std::string& id, Category category = Category::mops) {
         auto item = storedItem(id, category);
         return item && item->isFavorite.value_or(false);
@@ -133,10 +122,10 @@ protected:
 
 TEST_P(KilledApp, RestartFindsTheStoreWholeAndNothingHalfWritten) {
     // Before: the cars with a favourite, and (but for the first merge) the mods with one.
-    velmora::itemStoreService(Category::cars).saveItems(document("cars"));
+    velmora::itemStoreService(Category::cars).saveItems(documentItems(bed_.catalog(), Category::cars));
     velmora::itemStoreService(Category::cars).setFavorite(kCarFavourite, true);
     if (GetParam().storeFilled) {
-        velmora::itemStoreService(Category::mops).saveItems(document("mods"));
+        velmora::itemStoreService(Category::mops).saveItems(documentItems(bed_.catalog(), Category::mops));
         velmora::itemStoreService(Category::mops).setFavorite(kFavourite, true);
     }
     ASSERT_TRUE(favourite(kCarFavourite, Category::cars));
@@ -145,7 +134,7 @@ TEST_P(KilledApp, RestartFindsTheStoreWholeAndNothingHalfWritten) {
     if (HasFatalFailure()) return;
 
     // What the killed run left: the interrupted transaction is not there at all.
-    const auto mods = document("mods");
+    const auto mods = documentItems(bed_.catalog(), Category::mops);
     const auto item = std::find_if(mods.begin(), mods.end(), [](const auto& i) { return i.id == kItem; });
     ASSERT_NE(item, mods.end());
     const std::string archiveName = item->file.str();

@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ViewTree.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::collect;
 
 const fs::path kSource = VELMORA_SOURCE_DIR;
 const fs::path kBuild = VELMORA_BINARY_DIR;
@@ -112,14 +114,6 @@ std::string execProgram(const std::string& exec) {
         if (program[i] == '%' && i + 1 < program.size() && program[i + 1] == '%') ++i;
     }
     return out;
-}
-
-// Views of a dumped tree, depth first.
-void collect(const nlohmann::json& node, std::vector<nlohmann::json>& all) {
-    if (!node.is_object()) return;
-    all.push_back(node);
-    if (node.contains("children"))
-        for (const auto& child : node["children"]) collect(child, all);
 }
 
 class InstalledApp : public ::testing::Test {

@@ -14,20 +14,15 @@
 #include "app/shell/DataFolderLock.h"
 #include "tests/support/AppProgram.h"
 #include "tests/support/AppTestBed.h"
+#include "tests/support/ViewTree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testsupport::collect;
 using testsupport::Display;
 using testsupport::occurrences;
-
-// Views of a tree, depth first.
-void collect(const json& node, std::vector<json>& all) {
-    all.push_back(node);
-    if (node.contains("children"))
-        for (const auto& child : node["children"]) collect(child, all);
-}
 
 class Tour : public ::testing::Test {
 protected:
@@ -49,12 +44,7 @@ protected:
     }
     json tree(const std::string& name) const { return bed_.tree(name); }
     static std::string textOf(const json& root, const std::string& id) {
-        std::vector<json> all;
-        collect(root, all);
-        for (const auto& v : all)
-            if (v.value("id", "") == id) return v.value("text", "");
-        ADD_FAILURE() << "no view " << id;
-        return "";
+        return testsupport::view(root, id).value("text", "");
     }
     // The copy button image of each server card, by the card's title.
     static std::map<std::string, std::string> copyIcons(const json& root) {
