@@ -16,7 +16,6 @@
 // Usage: app_scale_bench [--items N] [--runs N] [--only launches|memory|previews]
 #include <curl/curl.h>
 #include <simdjson.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +40,7 @@
 #include "app/shell/AdvancedProfessionalFontSelectionProviderSystem.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
 #include "app/shell/ScreenAppearance.h"
+#include "bench/app/BenchSupport.h"
 #include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -54,9 +53,9 @@
 #include "tools/catalog-server/CatalogServer.h"
 #include "tools/demo-catalog/DemoCatalog.h"
 
+using namespace benchsupport;
 using namespace platform;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,23 +66,6 @@ constexpr const char* kRefresh = "ScaleBenchRefreshToken000000000000000000000000
 constexpr int kPictures = 60;
 constexpr double kMemoryGoalMb = 300;
 constexpr int kScrollSteps = 24;  // stops on the way to a grid's end, after the first
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// CPU time of this thread, in ms: what the busy machine does not inflate.
-double threadCpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
     const auto deadline = Clock::now() + platform::seconds(seconds);
@@ -108,18 +90,6 @@ RemoteContentSettings settingsFor(const std::string& baseUrl) {
 void figure(const char* name, double value) {
     std::printf("figure %s %.3f\n", name, value);
     std::fflush(stdout);
-}
-
-// Megabytes of the process's resident memory now and at its peak.
-std::pair<double, double> residentMemoryMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    double rss = 0, peak = 0;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) rss = std::atof(line.c_str() + 6) / 1024;
-        if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024;
-    }
-    return {rss, peak};
 }
 
 // ---- One launch of the app (a process of its own)
@@ -212,7 +182,7 @@ int memoryLaunch(const Launch& launch) {
             auto servers = std::dynamic_pointer_cast<ServerCollectionScreenView>(tabs->viewControllers()[tab]);
             if (!servers || !runMainLoopUntil([&] { return !servers->servers().empty(); }, 60)) return 1;
             frame();
-            figure(("memory-after-tab-" + std::to_string(tab)).c_str(), residentMemoryMb().first);
+            figure(("memory-after-tab-" + std::to_string(tab)).c_str(), memoryMb("VmRSS"));
             continue;
         }
         if (!runMainLoopUntil([&] { return shownItems(*screen) >= std::size_t(launch.items); }, 120)) return 1;
@@ -232,11 +202,10 @@ int memoryLaunch(const Launch& launch) {
             pictures += cardsWithPictures(*screen).second;
         }
         frame();
-        figure(("memory-after-tab-" + std::to_string(tab)).c_str(), residentMemoryMb().first);
+        figure(("memory-after-tab-" + std::to_string(tab)).c_str(), memoryMb("VmRSS"));
     }
-    auto [rss, peak] = residentMemoryMb();
-    figure("memory-rss-mb", rss);
-    figure("memory-peak-mb", peak);
+    figure("memory-rss-mb", memoryMb("VmRSS"));
+    figure("memory-peak-mb", memoryMb("VmHWM"));
     figure("memory-pictures", pictures);
     return 0;
 }
@@ -379,16 +348,9 @@ std::optional<std::size_t> curlAndParse(const std::string& baseUrl, const std::s
 }
 
 int runBench(const std::string& self, int items, int runs, const std::string& only) {
-    char pattern[] = "/tmp/velmora-scale-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const fs::path work = pattern;
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } cleanup{work};
+    const BenchFolder folder("velmora-scale-bench");
+    if (!folder.made()) return 1;
+    const fs::path& work = folder.path();
 
     democatalog::GeneratorOptions options;
     options.items = items;

@@ -9,93 +9,31 @@
 // in the store).
 // No network: loads and picture downloads never answer.
 // Usage: app_catalog_screen_bench [runs]
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
-#include "app/catalog/ModulatedCollectionMappingScreen.h"
 #include "app/data/ContentDatabase.h"
+#include "bench/app/BenchSupport.h"
+#include "bench/app/CatalogBench.h"
 #include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
-#include "platform/ui/kit/Application.h"
-#include "platform/ui/kit/Window.h"
 
+using namespace benchsupport;
 using namespace platform;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double processCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// Pages the process touched for the first time (fresh memory is costly on some machines).
-double minorFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_minflt);
-}
-
-// Elapsed and CPU milliseconds of one piece of work.
-struct Timing {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    std::vector<double> faults;
-
-    template <class Work>
-    void measure(Work&& work) {
-        const auto start = Clock::now();
-        const double cpuStart = processCpuMs();
-        const double faultsStart = minorFaults();
-        work();
-        wall.push_back(msSince(start));
-        cpu.push_back(processCpuMs() - cpuStart);
-        faults.push_back(minorFaults() - faultsStart);
-    }
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-
-ModulatedCollectionMappingScreen::Services offlineServices() {
-    auto services = ModulatedCollectionMappingScreen::Services::shared();
-    services.fetchContent = [](EnhancementDetailScreenTypeEnum, auto, auto) {};
-    services.downloadPreviewImage = [](const std::string&, auto) {};
-    services.connectivityMonitor = [] { return nullptr; };
-    return services;
-}
-
 std::vector<MainStruct> benchItems(std::size_t previewBytes) {
-    const char* words[] = {"Night", "Rally", "Drift", "Coastal", "Turbo", "Vintage", "Summer", "Neon"};
-    const char* kinds[] = {"Track", "Sound Pack", "Livery", "Damage Model", "Crowd Pack"};
     std::mt19937 random(7);
     std::vector<MainStruct> items;
     for (int i = 0; i < 10000; ++i) {
-        MainStruct m;
-        m.id = "item_" + std::to_string(i);
-        m.image = m.id.str() + ".png";
-        m.title = std::string(words[i % 8]) + " " + kinds[i % 5] + " " + std::to_string(i);
-        m.file = m.id.str() + ".zip";
-        m.isLastAdded = i % 7 == 0;
+        MainStruct m = benchItem(i);
         if (previewBytes) {
             Bytes bytes(previewBytes);
             for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
@@ -110,23 +48,17 @@ std::vector<MainStruct> benchItems(std::size_t previewBytes) {
 Timing appear(int runs, Timing* keystrokes) {
     Timing appearance;
     for (int run = 0; run < runs; ++run) {
-        std::shared_ptr<ModulatedCollectionMappingScreen> screen;
-        std::shared_ptr<Window> window;
+        std::optional<ShownCatalogScreen> shown;
         appearance.measure([&] {
-            screen = std::make_shared<ModulatedCollectionMappingScreen>(offlineServices());
-            window = View::make<Window>(Device::phone());
-            window->setRootViewController(screen);
-            window->makeKeyAndVisible();
-            window->layoutIfNeeded();
-            Renderer renderer(window->scale());
-            renderer.render(*window);
+            shown.emplace();
+            shown->window->layoutIfNeeded();
+            Renderer renderer(shown->window->scale());
+            renderer.render(*shown->window);
         });
         if (keystrokes)
             for (const char* text : {"a", "night", "track 99", "zzz"})
-                keystrokes->measure([&] { screen->updateSearchResults(text); });
-        window.reset();
-        screen.reset();
-        Application::shared().terminate();
+                keystrokes->measure([&] { shown->screen->updateSearchResults(text); });
+        shown.reset();
     }
     return appearance;
 }
@@ -135,9 +67,9 @@ Timing appear(int runs, Timing* keystrokes) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    char pattern[] = "/tmp/velmora-catalog-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const std::filesystem::path folder = pattern;
+    const BenchFolder bench("velmora-catalog-bench");
+    if (!bench.made()) return 1;
+    const std::filesystem::path& folder = bench.path();
     retainFreedHeapMemory();  // as the app's host does
     RunLoop::main().useVirtualClock();
     Device::setCurrent(Device::phone());
@@ -164,7 +96,5 @@ int main(int argc, char** argv) {
         "appearance with 10,000 stored items and %zu KB of preview bytes each: %.2f ms median [CPU %.2f ms] "
         "(goal <= 33 ms); one listing with the bytes: %.2f ms [CPU %.2f ms]\n",
         previewBytes / 1024, median(withPreviews.wall), median(withPreviews.cpu), listing.wall[0], listing.cpu[0]);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }

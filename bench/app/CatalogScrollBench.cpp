@@ -13,35 +13,29 @@
 // are decoded on the screen's own decoding queue while the frames go on, as in the app.
 // No network: loads and picture downloads never answer.
 // Usage: app_catalog_scroll_bench [frames]
-#include <malloc.h>
-#include <time.h>
 #include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/catalog/ModulatedCollectionMappingScreen.h"
 #include "app/data/ContentDatabase.h"
+#include "bench/app/BenchSupport.h"
+#include "bench/app/CatalogBench.h"
 #include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/Renderer.h"
-#include "platform/ui/kit/Application.h"
-#include "platform/ui/kit/Window.h"
 #include "tools/demo-catalog/PreviewPainter.h"
 
+using namespace benchsupport;
 using namespace platform;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -49,43 +43,11 @@ constexpr int kItems = 10000;
 constexpr int kPictures = 48;  // distinct pictures, half JPEG and half PNG, shared out over the items
 constexpr int kWidth = 600, kHeight = 400;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
-}
-
-// CPU time of the calling thread: what a frame costs the main thread, whatever else the
-// machine runs meanwhile.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // Milliseconds of each frame: elapsed, and the main thread's CPU time.
 struct Frames {
     std::vector<double> wall;
     std::vector<double> cpu;
 };
-
-// Memory of the process: "VmHWM" (peak) or "VmRSS" (now) in MB.
-double memoryMb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
-    return -1;
-}
-
-// Starts the peak over from what the process holds now.
-void resetPeakMemory() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Picture {
     Data bytes;
@@ -152,32 +114,13 @@ double decodesPerSecond(const std::vector<Picture>& pictures, bool jpeg, double 
     return count / (msSince(start) / 1000);
 }
 
-ModulatedCollectionMappingScreen::Services offlineServices() {
-    auto services = ModulatedCollectionMappingScreen::Services::shared();
-    services.fetchContent = [](EnhancementDetailScreenTypeEnum, auto, auto) {};
-    services.downloadPreviewImage = [](const std::string&, auto) {};
-    services.connectivityMonitor = [] { return nullptr; };
-    return services;
-}
-
 // A catalog screen shown alone in a phone window, with the renderer that draws its frames.
-struct ShownScreen {
-    std::shared_ptr<ModulatedCollectionMappingScreen> screen;
-    std::shared_ptr<Window> window;
+struct ShownScreen : ShownCatalogScreen {
     Renderer renderer{3};
 
     ShownScreen() {
-        screen = std::make_shared<ModulatedCollectionMappingScreen>(offlineServices());
-        window = View::make<Window>(Device::phone());
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
         renderer.setScale(window->scale());
         frame();
-    }
-    ~ShownScreen() {
-        window.reset();
-        screen.reset();
-        Application::shared().terminate();
     }
     // One frame: the main queue's due work, layout and drawing.
     void frame() {
@@ -213,9 +156,9 @@ struct ShownScreen {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1200;
-    char pattern[] = "/tmp/velmora-catalog-scroll-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const std::filesystem::path folder = pattern;
+    const BenchFolder bench("velmora-catalog-scroll-bench");
+    if (!bench.made()) return 1;
+    const std::filesystem::path& folder = bench.path();
     ContentDatabase::useFile(folder / "default.db");
     retainFreedHeapMemory();  // as the app's host does
     RunLoop::main().useVirtualClock();
@@ -228,19 +171,13 @@ int main(int argc, char** argv) {
     }
     std::size_t storedBytes = 0;
     {
-        const char* words[] = {"Night", "Rally", "Drift", "Coastal", "Turbo", "Vintage", "Summer", "Neon"};
-        const char* kinds[] = {"Track", "Sound Pack", "Livery", "Damage Model", "Crowd Pack"};
         std::vector<MainStruct> items;
         for (int i = 0; i < kItems; ++i) {
-            MainStruct m;
-            m.id = "item_" + std::to_string(i);
+            MainStruct m = benchItem(i);
             const Picture& picture = pictures[static_cast<std::size_t>(i % kPictures)];
             m.image = m.id.str() + (picture.jpeg ? ".jpg" : ".png");
-            m.title = std::string(words[i % 8]) + " " + kinds[i % 5] + " " + std::to_string(i);
-            m.description = "A " + std::string(kinds[i % 5]) + " for the " + words[i % 8] +
+            m.description = "A " + std::string(kTitleKinds[i % 5]) + " for the " + kTitleWords[i % 8] +
                             " series: tuned for long races, with its own sounds, liveries and a readme.";
-            m.file = m.id.str() + ".zip";
-            m.isLastAdded = i % 7 == 0;
             m.imageData = picture.bytes;
             storedBytes += picture.bytes.size();
             items.push_back(std::move(m));
@@ -332,7 +269,5 @@ int main(int argc, char** argv) {
     std::printf("  goal p95 <= 8 ms from stored bytes: %s elapsed, %s in main thread CPU\n",
                 percentile(fromBytes.wall, 0.95) <= 8 ? "met" : "missed",
                 percentile(fromBytes.cpu, 0.95) <= 8 ? "met" : "missed");
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }

@@ -27,11 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/app/BenchSupport.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchsupport::median;
+using benchsupport::worst;
 
 constexpr double kGoalMs = 150;
 
@@ -153,11 +157,6 @@ std::optional<Sample> measure(const std::vector<std::string>& argv, const std::v
     return sample;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // An X display of our own: Xvfb started here, stopped by the destructor.
 class VirtualDisplay {
 public:
@@ -247,8 +246,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             std::printf("  %-14s %-17s %7.1f ms (worst %.1f; processor time %.1f ms), peak memory %.1f MB\n",
-                        mode.title, program.name, median(ms), *std::max_element(ms.begin(), ms.end()), median(cpu),
-                        median(mb));
+                        mode.title, program.name, median(ms), worst(ms), median(cpu), median(mb));
         }
     }
     if (xvfb.display().empty()) std::printf("  window: not measured (Xvfb did not start)\n");

@@ -8,10 +8,8 @@
 //
 // Usage: app_tab_switch_bench [runs]   (default 5; each run makes the tab bar anew)
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "app/data/ServerRealmManagerSharedImp.h"
 #include "app/remote/DropBoxFileManagementController.h"
 #include "app/shell/GenAdvancedCustomTabBarControllerImplementation.h"
+#include "bench/app/BenchSupport.h"
 #include "platform/foundation/HeapRetention.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -29,30 +28,14 @@
 #include "platform/ui/kit/Application.h"
 #include "platform/ui/kit/Window.h"
 
+using namespace benchsupport;
 using namespace platform;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr double kShownGoalMs = 16;
 constexpr double kFirstShowingGoalMs = 50;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The processor time of this thread in ms: what a busy machine stretches less than the clock.
-double threadProcessorMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A preview picture as the catalog stores them: a 600 x 400 PNG.
 Data samplePicture() {
@@ -103,9 +86,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // The screens' log lines (the failing picture downloads among them) stay out of the figures.
     LogCapture quiet(LogCapture::Echo::off);
-    char pattern[] = "/tmp/velmora-tab-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const std::filesystem::path folder = pattern;
+    const BenchFolder bench("velmora-tab-bench");
+    if (!bench.made()) return 1;
+    const std::filesystem::path& folder = bench.path();
     ::setenv("VELMORA_DATA_DIR", folder.c_str(), 1);
     ContentDatabase::useFile(folder / "default.db");
     retainFreedHeapMemory();  // as the app's host does
@@ -133,12 +116,12 @@ int main(int argc, char** argv) {
 
         auto switchTo = [&](std::size_t tab, std::vector<double>& ms, std::vector<double>& processor) {
             const auto start = Clock::now();
-            const double startProcessor = threadProcessorMs();
+            const double startProcessor = threadCpuMs();
             controller->selectTab(tab);
             window->layoutIfNeeded();
             renderer.render(*window);
             ms.push_back(msSince(start));
-            processor.push_back(threadProcessorMs() - startProcessor);
+            processor.push_back(threadCpuMs() - startProcessor);
             idle(*window);
             renderer.render(*window);
         };
@@ -155,12 +138,9 @@ int main(int argc, char** argv) {
     std::printf("tab switch to its first frame, phone at 3x, %d runs of 4 first showings and 10 switches:\n", runs);
     std::printf(
         "  a tab shown before:          %6.2f ms median, %6.2f ms worst; processor time %.2f ms (goal <= %.0f ms)\n",
-        median(shown), *std::max_element(shown.begin(), shown.end()), median(shownProcessor), kShownGoalMs);
+        median(shown), worst(shown), median(shownProcessor), kShownGoalMs);
     std::printf(
         "  a tab shown the first time:  %6.2f ms median, %6.2f ms worst; processor time %.2f ms (goal <= %.0f ms)\n",
-        median(firstShowing), *std::max_element(firstShowing.begin(), firstShowing.end()),
-        median(firstShowingProcessor), kFirstShowingGoalMs);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+        median(firstShowing), worst(firstShowing), median(firstShowingProcessor), kFirstShowingGoalMs);
     return 0;
 }

@@ -1,15 +1,14 @@
 // ui_bench [--frames N] [--layout-only | --draw-only]
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "app/shell/ScreenAppearance.h"
+#include "bench/app/BenchSupport.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Blur.h"
 #include "platform/render/Renderer.h"
@@ -19,20 +18,11 @@
 #include "platform/ui/VisualEffectView.h"
 
 using namespace platform;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::msSince;
+using benchsupport::threadCpuMs;
 
 namespace {
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// CPU time of this thread: the figure that other processes on a shared machine do not inflate.
-double cpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Timing {
     double cpu;
@@ -44,9 +34,9 @@ Timing median(int runs, const std::function<void()>& work) {
     std::vector<double> cpu, wall;
     for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
-        double c0 = cpuMs();
+        double c0 = threadCpuMs();
         work();
-        cpu.push_back(cpuMs() - c0);
+        cpu.push_back(threadCpuMs() - c0);
         wall.push_back(msSince(t0));
     }
     std::sort(cpu.begin(), cpu.end());
@@ -63,9 +53,9 @@ std::vector<Timing> medians(int runs, const std::vector<std::function<void()>>& 
     for (int i = 0; i < runs; ++i) {
         for (std::size_t w = 0; w < works.size(); ++w) {
             auto t0 = Clock::now();
-            double c0 = cpuMs();
+            double c0 = threadCpuMs();
             works[w]();
-            cpu[w].push_back(cpuMs() - c0);
+            cpu[w].push_back(threadCpuMs() - c0);
             wall[w].push_back(msSince(t0));
         }
     }
@@ -90,7 +80,7 @@ void layoutBench() {
     std::vector<LayoutConstraintPtr> tops;
     std::shared_ptr<View> previous;
     auto build = Clock::now();
-    double buildCpu = cpuMs();
+    double buildCpu = threadCpuMs();
     for (int r = 0; r < 100; ++r) {
         auto row = constrained(View::make<View>());
         root->addSubview(row);
@@ -131,7 +121,7 @@ void layoutBench() {
         });
         previous = row;
     }
-    Timing buildMs{cpuMs() - buildCpu, msSince(build)};
+    Timing buildMs{threadCpuMs() - buildCpu, msSince(build)};
     Timing firstMs = once([&] { root->layoutIfNeeded(); });
     // Incremental: one constant changes, the solver updates in place.
     int flip = 0;
