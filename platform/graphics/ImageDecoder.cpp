@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -26,6 +28,31 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Every decoded image is ARGB32. The PNG reader gives RGB24 for pictures without alpha, made
+// opaque ARGB32 here pixel by pixel (decoding runs off the main thread; no cairo context is
+// needed for it). Null for any other format.
+cairo_surface_t* toArgb32(cairo_surface_t* source) {
+    if (cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) return nullptr;
+    const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(argb);
+        return nullptr;
+    }
+    cairo_surface_flush(source);
+    const unsigned char* from = cairo_image_surface_get_data(source);
+    const int fromStride = cairo_image_surface_get_stride(source);
+    unsigned char* to = cairo_image_surface_get_data(argb);
+    const int toStride = cairo_image_surface_get_stride(argb);
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride);
+        for (int x = 0; x < w; ++x) out[x] = in[x] | 0xFF000000u;
+    }
+    cairo_surface_mark_dirty(argb);
+    return argb;
+}
+
 cairo_surface_t* decodePng(const Data& bytes) {
     PngReader reader{bytes.data(), bytes.size()};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
@@ -34,13 +61,7 @@ cairo_surface_t* decodePng(const Data& bytes) {
         return nullptr;
     }
     if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
-        // Normalise RGB24/A8 results so that every decoded image is ARGB32.
-        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        cairo_surface_t* argb = toArgb32(s);
         cairo_surface_destroy(s);
         s = argb;
     }

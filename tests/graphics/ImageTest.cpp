@@ -100,6 +100,35 @@ TEST(ImageDecoding, DecodesPngJpegAndWebp) {
     EXPECT_EQ(Bitmap::wrap(webp->surface(), 1).pixel(2, 2), Color::rgba(1, 1, 0, 1));
 }
 
+// A PNG without alpha is read as RGB24 and handed on as opaque ARGB32 with the same colours.
+TEST(ImageDecoding, AnOpaquePngBecomesOpaqueArgb) {
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+    cairo_t* cr = cairo_create(rgb);
+    cairo_set_source_rgb(cr, 0, 0.6, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 2, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    Bytes png;
+    cairo_surface_write_to_png_stream(
+        rgb,
+        [](void* out, const unsigned char* data, unsigned int length) {
+            auto* bytes = static_cast<Bytes*>(out);
+            bytes->insert(bytes->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(rgb);
+
+    ImagePtr image = Image::fromData(Data(std::move(png)));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(cairo_image_surface_get_format(image->surface()), CAIRO_FORMAT_ARGB32);
+    Bitmap decoded = Bitmap::wrap(image->surface(), 1);
+    EXPECT_EQ(decoded.pixel(0, 0), Color::rgba8(0, 153, 255));
+    EXPECT_EQ(decoded.pixel(2, 1), Color::rgba(1, 1, 1, 1));
+}
+
 TEST(ImageDecoding, BytesThatAreNoPictureGiveNothing) {
     Data png = sample().pngData();
     Data cut(Bytes(png.bytes().begin(), png.bytes().begin() + static_cast<long>(png.size() / 2)));
