@@ -14,6 +14,12 @@ protected:
 TEST_F(DamagedFiles, ContentDocumentThatDoesNotDecode) {
     const std::string whole = readFile(documentPath());
     std::ofstream(documentPath(), std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    // The session has its token before the screen asks for the document. The launch's loads are
+    // made at once, on the main thread: without a client yet (the token's requests outpaced by
+    // other load) no request is made, the screen tries again only after its 20 s time-out, and
+    // the document is repaired before it was ever fetched.
+    velmora::DropBoxFileManagementController::shared().refreshAccessToken();
+    waitForSession();
     platform::LogCapture log(platform::LogCapture::Echo::on);
     bool emptyWhileDamaged = false;
     runFlow(App::catalog, "faults-damaged-document", faultSteps({}, [&] {
