@@ -646,8 +646,9 @@ void ModulatedCollectionMappingScreen::finishPictureLoad(const MainStruct& item,
         showPictureInVisibleCells(id, image);
         const ItemStoreService* itemStore = &store();
         accessQueue_->async([weak = weakSelf(), id, data = std::move(*bytes), itemStore] {
+            // The store is written whether or not the screen still exists.
             bool stored = false;
-            itemStore->updateImageData(id, data, [&stored] { stored = true; });  // whether or not the screen is
+            itemStore->updateImageData(id, data, [&stored] { stored = true; });
             whileAlive(weak, [&](ModulatedCollectionMappingScreen& screen) {
                 if (!stored) screen.storeBytesInList(id, std::nullopt, data);
                 screen.updateNotFoundLabel();
